@@ -1,0 +1,29 @@
+// The test side of the simulated board: seed it, inspect it, inject faults.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace boardsim {
+
+// Makes a fresh root (a new temporary directory) with the given first line in
+// /etc/board_info, points RIGMAN_SIM_ROOT of this process (and so of the
+// programs it starts) at it and returns its path.
+std::string make_root(const std::string& board = "WREN4HDMI_V14");
+
+// The board's files, by system path ("/etc/board_info").
+void write_board_file(const char* system_path, const std::string& data);
+
+// The trace, one entry per line; clear_trace() empties it.
+std::vector<std::string> trace_lines();
+void clear_trace();
+
+// Faults: set (with an optional text) and clear.
+void set_fault(const std::string& name, const std::string& value = "");
+void clear_fault(const std::string& name);
+
+// Physical memory read and written behind the register models' backs.
+uint32_t phys_peek(uint32_t phys);
+void phys_poke(uint32_t phys, uint32_t value);
+
+}  // namespace boardsim

@@ -1,0 +1,66 @@
+#include "boardsim/devices.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+#include "boardsim/device_nodes.h"
+
+namespace boardsim {
+
+namespace {
+
+std::map<int, std::unique_ptr<DeviceNode>>& open_nodes() {
+    static std::map<int, std::unique_ptr<DeviceNode>> m;
+    return m;
+}
+
+DeviceNode* node(int fd) {
+    auto it = open_nodes().find(fd);
+    if (it == open_nodes().end()) {
+        errno = EBADF;
+        return nullptr;
+    }
+    return it->second.get();
+}
+
+}  // namespace
+
+int dev_open(const char* system_path, int flags) {
+    (void)flags;
+    for (const DeviceNodeEntry* e = kDeviceNodes; e->system_path; ++e) {
+        if (strcmp(e->system_path, system_path) != 0) continue;
+        int fd = open("/dev/null", O_RDWR);
+        if (fd >= 0) open_nodes()[fd] = e->open();
+        return fd;
+    }
+    errno = ENOENT;
+    return -1;
+}
+
+int dev_ioctl(int fd, unsigned long request, void* arg) {
+    DeviceNode* n = node(fd);
+    return n ? n->ioctl(request, arg) : -1;
+}
+
+ssize_t dev_read(int fd, void* buf, size_t count) {
+    DeviceNode* n = node(fd);
+    return n ? n->read(buf, count) : -1;
+}
+
+ssize_t dev_write(int fd, const void* buf, size_t count) {
+    DeviceNode* n = node(fd);
+    return n ? n->write(buf, count) : -1;
+}
+
+int dev_close(int fd) {
+    if (!open_nodes().erase(fd)) {
+        errno = EBADF;
+        return -1;
+    }
+    return close(fd);
+}
+
+}  // namespace boardsim

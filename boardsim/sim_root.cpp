@@ -1,0 +1,121 @@
+#include "boardsim/sim_root.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace boardsim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kDefaultBoard = "WREN4HDMI_V14\n";
+
+std::string s_root;
+
+struct StateMapping {
+    void* addr;
+    size_t size;
+};
+std::map<std::string, StateMapping>& state_mappings() {
+    static std::map<std::string, StateMapping> m;
+    return m;
+}
+
+void make_dirs(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+}
+
+// Builds the default root in a scratch directory and renames it into place, so
+// that processes racing to create it all see a complete one.
+void create_root(const std::string& dir) {
+    make_dirs(fs::path(dir).parent_path());
+    std::string scratch = dir + ".new." + std::to_string(getpid());
+    make_dirs(scratch + "/etc");
+    make_dirs(scratch + "/var/run");
+    make_dirs(scratch + "/dev");
+    write_file(scratch + "/etc/board_info", kDefaultBoard);
+    std::error_code ec;
+    fs::rename(scratch, dir, ec);
+    if (ec) fs::remove_all(scratch, ec);  // somebody else won the race: theirs stands
+
+}
+
+}  // namespace
+
+const std::string& root() {
+    if (s_root.empty()) {
+        const char* env = getenv("RIGMAN_SIM_ROOT");
+        s_root = (env && *env) ? env : RIGMAN_SIM_DEFAULT_ROOT;
+        while (s_root.size() > 1 && s_root.back() == '/') s_root.pop_back();
+        struct stat st;
+        if (stat(s_root.c_str(), &st) != 0) create_root(s_root);
+    }
+    return s_root;
+}
+
+void reload_root() {
+    for (auto& kv : state_mappings()) munmap(kv.second.addr, kv.second.size);
+    state_mappings().clear();
+    s_root.clear();
+}
+
+std::string host_path(const char* system_path) {
+    std::string p = system_path;
+    if (p.empty() || p[0] != '/') return p;
+    return root() + p;
+}
+
+std::string state_path(const std::string& rel) {
+    std::string p = root() + "/sim/" + rel;
+    make_dirs(fs::path(p).parent_path());
+    return p;
+}
+
+void* map_state(const std::string& rel, size_t size) {
+    auto& cache = state_mappings();
+    auto it = cache.find(rel);
+    if (it != cache.end() && it->second.size == size) return it->second.addr;
+    std::string p = state_path(rel);
+    int fd = open(p.c_str(), O_RDWR | O_CREAT, 0644);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || ((size_t)st.st_size < size && ftruncate(fd, (off_t)size) != 0)) {
+        close(fd);
+        return nullptr;
+    }
+    void* addr = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (addr == MAP_FAILED) return nullptr;
+    cache[rel] = StateMapping{addr, size};
+    return addr;
+}
+
+bool read_file(const std::string& path, std::string* out) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+    fclose(f);
+    return true;
+}
+
+bool write_file(const std::string& path, const std::string& data) {
+    make_dirs(fs::path(path).parent_path());
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+    return fclose(f) == 0 && ok;
+}
+
+}  // namespace boardsim

@@ -1,0 +1,27 @@
+// The SoC's address map: which register blocks are modelled.
+#include "boardsim/register_model.h"
+#include "boardsim/soc_models.h"
+
+namespace boardsim {
+
+namespace {
+
+struct ModelRange {
+    uint32_t lo;  // first byte claimed
+    uint32_t hi;  // one past the last
+    RegisterModel& (*model)();
+};
+
+const ModelRange kSocMap[] = {
+    {0x120E0110, 0x120E0118, tsensor_model},
+};
+
+}  // namespace
+
+RegisterModel* model_at(uint32_t phys) {
+    for (const ModelRange& r : kSocMap)
+        if (r.lo <= phys && phys < r.hi) return &r.model();
+    return nullptr;
+}
+
+}  // namespace boardsim

@@ -1,0 +1,9 @@
+// The register-block models of the SoC map, one accessor each.
+#pragma once
+#include "boardsim/register_model.h"
+
+namespace boardsim {
+
+RegisterModel& tsensor_model();
+
+}  // namespace boardsim

@@ -1,0 +1,29 @@
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "platform.h"
+
+namespace platform {
+
+std::string path(const char* system_path) { return system_path; }
+
+int physmem_open(const char* device, int flags) { return open(device, flags); }
+
+void* physmem_map(int fd, uint32_t base, uint32_t length) {
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, (off_t)base);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+int physmem_unmap(void* addr, uint32_t length) { return munmap(addr, length); }
+
+void sleep_us(unsigned long us) { usleep((useconds_t)us); }
+
+int dev_open(const char* system_path, int flags) { return open(system_path, flags); }
+int dev_ioctl(int fd, unsigned long request, void* arg) { return ioctl(fd, request, arg); }
+ssize_t dev_read(int fd, void* buf, size_t n) { return read(fd, buf, n); }
+ssize_t dev_write(int fd, const void* buf, size_t n) { return write(fd, buf, n); }
+int dev_close(int fd) { return close(fd); }
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// Fixture of in-process tests: a fresh simulated root per test, and helpers
+// that read the log without its time stamps and colours.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "boardsim/backdoor.h"
+
+extern int TARN_LOG_LEVEL;
+
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = boardsim::make_root(board());
+        TARN_LOG_LEVEL = 0;
+    }
+    void TearDown() override { TARN_LOG_LEVEL = 4; }
+    virtual std::string board() const { return "WREN4HDMI_V14"; }
+
+    std::string root_;
+};
+
+// A log line without its time stamp and colour sequences.
+inline std::string plain_line(const std::string& line) {
+    static const std::regex stamp(R"(^\[\d+:\d\d:\d\d:\d\d\d\] )");
+    static const std::regex colour("\x1b\\[[0-9;]*m");
+    return std::regex_replace(std::regex_replace(line, colour, ""), stamp, "");
+}
+
+// The lines of captured output, each made plain; empty lines dropped.
+inline std::vector<std::string> plain_lines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        line = plain_line(line);
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+// Runs f with standard output captured, returns the plain log lines.
+template <typename F>
+std::vector<std::string> logged(F f) {
+    ::testing::internal::CaptureStdout();
+    f();
+    fflush(stdout);
+    return plain_lines(::testing::internal::GetCapturedStdout());
+}
