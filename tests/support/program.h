@@ -1,0 +1,19 @@
+// Runs a built program of this tree (rigman, pinpoke) the way a user would,
+// in the environment of the test (so against its simulated root).
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ProgramRun {
+    int status = -1;          // exit status, or -1 when it did not exit normally
+    std::string out;          // standard output, raw
+    std::vector<std::string> lines;  // standard output as plain log lines
+};
+
+// path: relative to the build tree ("rigman/rigman"). env: extra NAME=value settings.
+ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {});
+
+// The absolute path of a built program.
+std::string program_path(const std::string& path);
