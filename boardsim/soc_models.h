@@ -5,5 +5,6 @@
 namespace boardsim {
 
 RegisterModel& tsensor_model();
+RegisterModel& gpio_model();
 
 }  // namespace boardsim
