@@ -1,0 +1,158 @@
+// The built pinpoke against the simulated GPIO groups.
+#include "boardsim/backdoor.h"
+#include "boardsim/gpio_backdoor.h"
+#include "program.h"
+#include "sim_test.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A fresh simulated root per test; the tool runs against it as its own process.
+class PinpokeTool : public ::testing::Test {
+protected:
+    void SetUp() override { boardsim::make_root(); }
+
+    // One run at the given log level, whatever the caller's environment holds.
+    static ProgramRun pinpoke(const std::vector<std::string>& args, const char* level = "4") {
+        return run_program("pinpoke/pinpoke", args, {std::string("TARN_LOG_LEVEL=") + level});
+    }
+    // Log lines with the source line numbers made N.
+    static Lines numbered(Lines lines) {
+        for (std::string& l : lines) l = std::regex_replace(l, std::regex(R"(\((\d+)\):)"), "(N):");
+        return lines;
+    }
+};
+
+TEST_F(PinpokeTool, OutputRunDrivesThePinAndQuietsTheGroup) {
+    boardsim::gpio_seed(12, 0x01, 0xFF, 0xFF);
+    ASSERT_EQ(0, pinpoke({"12", "2", "4"}).status);  // drive it high first
+    ASSERT_EQ(1, boardsim::gpio_driven_level(12, 2));
+    boardsim::gpio_seed(12, 0x05, 0xFF, 0xFF);
+    boardsim::clear_trace();
+
+    ProgramRun run = pinpoke({"12", "2", "0"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ((Lines{"INFO[pinpoke]: Group, Pin = 12, 2(0x4)", "INFO[pinpoke]: Output = 0"}), run.lines);
+    EXPECT_EQ(0, boardsim::gpio_driven_level(12, 2));
+    EXPECT_EQ(0x05u, boardsim::gpio_direction(12));  // pin 0 keeps its direction
+    EXPECT_EQ(0u, boardsim::gpio_interrupt_enable(12));
+    EXPECT_EQ(0u, boardsim::gpio_pending(12));
+    // The pin is an output before the value reaches it.
+    const Lines traffic = {"gpio 12 w ie 0x00", "gpio 12 w ic 0xFF", "gpio 12 w dir 0x05",
+                           "gpio 12 w data[0x04] 0x00"};
+    EXPECT_EQ(traffic, boardsim::trace_lines());
+}
+
+TEST_F(PinpokeTool, OnlyThePinsOwnBitOfTheValueCounts) {
+    const struct {
+        const char* value;
+        const char* line;
+        int level;
+    } cases[] = {
+        {"8", "INFO[pinpoke]: Output = 8", 1},
+        {"1", "INFO[pinpoke]: Output = 1", 0},
+        {"255", "INFO[pinpoke]: Output = 255", 1},
+        {"0", "INFO[pinpoke]: Output = 0", 0},
+        {"-1", "INFO[pinpoke]: Output = 4294967295", 1},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run = pinpoke({"5", "3", c.value});
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ((Lines{"INFO[pinpoke]: Group, Pin = 5, 3(0x8)", c.line}), run.lines);
+        EXPECT_EQ(c.level, boardsim::gpio_driven_level(5, 3)) << c.value;
+    }
+}
+
+TEST_F(PinpokeTool, InputRunPrintsTheOutsideLevel) {
+    boardsim::gpio_seed(0, 0xFF, 0, 0);
+    const struct {
+        std::vector<std::string> args;
+        unsigned group, pin;
+        bool high;
+        const char* header;
+        const char* input;
+    } cases[] = {
+        {{"0", "0"}, 0, 0, true, "INFO[pinpoke]: Group, Pin = 0, 0(0x1)", "INFO[pinpoke]: Input: 1"},
+        {{"0", "0"}, 0, 0, false, "INFO[pinpoke]: Group, Pin = 0, 0(0x1)", "INFO[pinpoke]: Input: 0"},
+        {{"5", "3"}, 5, 3, true, "INFO[pinpoke]: Group, Pin = 5, 3(0x8)", "INFO[pinpoke]: Input: 8"},
+    };
+    for (const auto& c : cases) {
+        boardsim::gpio_set_input(c.group, c.pin, c.high);
+        ProgramRun run = pinpoke(c.args);
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ((Lines{c.header, c.input}), run.lines);
+        EXPECT_EQ(-1, boardsim::gpio_driven_level(c.group, c.pin));
+    }
+    EXPECT_EQ(0xFEu, boardsim::gpio_direction(0));  // only pin 0 turned input
+}
+
+TEST_F(PinpokeTool, WrongArgumentCountPrintsUsage) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"12"}, {"12", "2", "0", "1"}, {"1", "2", "3", "4", "5"}}) {
+        ProgramRun run = pinpoke(args);
+        EXPECT_EQ(1, run.status) << args.size();
+        EXPECT_EQ(Lines{"INFO[pinpoke]: Usage: group pin value | group pin"}, run.lines);
+    }
+}
+
+TEST_F(PinpokeTool, LogLevelDecidesWhatIsPrinted) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"12", "2", "0"}, {"0", "0"}, {}}) {
+        ProgramRun run = pinpoke(args, "5");
+        EXPECT_EQ("", run.out);
+    }
+    EXPECT_EQ(0, boardsim::gpio_driven_level(12, 2));  // silent, but done
+
+    ProgramRun run = pinpoke({"12", "2", "0"}, "3");
+    ASSERT_GE(run.lines.size(), 3u);
+    EXPECT_EQ("INFO[pinpoke]: Group, Pin = 12, 2(0x4)", run.lines[0]);
+    EXPECT_EQ("DEBUG[Pinpoke]: GPIO[0xC.0x4]: 0x4 0x10", run.lines[1]);
+    EXPECT_EQ("INFO[pinpoke]: Output = 0", run.lines[2]);
+}
+
+TEST_F(PinpokeTool, UnmappableGroupIsReportedAndStillEndsWithZero) {
+    boardsim::set_fault("unmappable_pages", "0x12150000");
+    const struct {
+        std::vector<std::string> args;
+        Lines lines;
+    } cases[] = {
+        {{"0", "0"},
+         {"INFO[pinpoke]: Group, Pin = 0, 0(0x1)", "ERROR[memmap]: memmap():mmap @ 0x12150000 error!",
+          "ERROR[Pinpoke]: Create(N): map dir address failed",
+          "ERROR[Pinpoke]: SetInput(N): unexpected value, mDir = NULL",
+          "ERROR[Pinpoke]: Read(N): unexpected value, mData = NULL", "INFO[pinpoke]: Input: 4294967295"}},
+        {{"0", "1", "2"},
+         {"INFO[pinpoke]: Group, Pin = 0, 1(0x2)", "ERROR[memmap]: memmap():mmap @ 0x12150000 error!",
+          "ERROR[Pinpoke]: Create(N): map dir address failed",
+          "ERROR[Pinpoke]: SetOutput(N): unexpected value, mDir = NULL", "INFO[pinpoke]: Output = 2",
+          "ERROR[Pinpoke]: Write(N): unexpected value, mData = NULL"}},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run = pinpoke(c.args);
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ(c.lines, numbered(run.lines));
+    }
+    EXPECT_TRUE(boardsim::trace_lines().empty());
+}
+
+TEST_F(PinpokeTool, PinOrGroupOutOfRangeIsRefusedUntouched) {
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {{"12", "8", "0"}, "ERROR[pinpoke]: Main(N): pin 8 out of range 0 to 7"},
+        {{"12", "31"}, "ERROR[pinpoke]: Main(N): pin 31 out of range 0 to 7"},
+        {{"12", "-1", "0"}, "ERROR[pinpoke]: Main(N): pin -1 out of range 0 to 7"},
+        {{"-1", "2", "0"}, "ERROR[pinpoke]: Main(N): group -1 out of range 0 to 60906"},
+        {{"60907", "2"}, "ERROR[pinpoke]: Main(N): group 60907 out of range 0 to 60906"},
+    };
+    boardsim::clear_trace();
+    for (const auto& c : cases) {
+        ProgramRun run = pinpoke(c.args);
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ(Lines{c.line}, numbered(run.lines));
+    }
+    EXPECT_TRUE(boardsim::trace_lines().empty());
+}
+
+}  // namespace
