@@ -5,5 +5,6 @@
 namespace boardsim {
 
 RegisterModel& tsensor_model();
+RegisterModel& i2c_controller_model();
 
 }  // namespace boardsim
