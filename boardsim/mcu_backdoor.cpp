@@ -50,10 +50,10 @@ void set_mcu_identification(uint8_t identity0, uint8_t identity1, uint8_t revisi
 void set_mcu_in_boot_loader(bool in_boot_loader) { mcu_state().in_boot_loader = in_boot_loader; }
 
 int mcu_line_level(unsigned port, unsigned pin) {
-    if (port < 0x90 || port > 0x93 || pin > 7) return -1;
+    if (port < kMcuFirstPort || port > kMcuLastPort || pin > 7) return -1;
     const McuState& s = mcu_state();
-    if (!(s.lines_driven[port - 0x90] & (1u << pin))) return -1;
-    return s.lines[port - 0x90][pin];
+    if (!(s.lines_driven[port - kMcuFirstPort] & (1u << pin))) return -1;
+    return s.lines[port - kMcuFirstPort][pin];
 }
 
 void set_i2c_nak(uint8_t dev, unsigned nth) {

@@ -18,10 +18,8 @@ const char* const kMcuReplyDelay = "mcu_reply_delay";
 
 namespace {
 
-const uint32_t kMagic = 0x4D435531;
+const uint32_t kMagic = 0x4D430000 + sizeof(McuState);  // a root made with another layout starts afresh
 const uint64_t kReplyDelayUs = 50000;  // well inside every sender's turnaround
-const uint8_t kFirstPort = 0x90;
-const uint8_t kLastPort = 0x93;
 
 void set_defaults(McuState& s) {
     memset(&s, 0, sizeof s);
@@ -47,8 +45,8 @@ void report_version(McuState& s, const uint8_t*, size_t) { prepare_reply(s, s.ve
 void drive_line(McuState& s, const uint8_t* data, size_t n) {
     if (n < 5 || data[3] > 7) return;
     uint8_t port = data[2], pin = data[3], level = data[4];
-    s.lines[port - kFirstPort][pin] = level;
-    s.lines_driven[port - kFirstPort] |= (uint8_t)(1u << pin);
+    s.lines[port - kMcuFirstPort][pin] = level;
+    s.lines_driven[port - kMcuFirstPort] |= (uint8_t)(1u << pin);
     trace("mcu line 0x%02X %u %u", port, pin, level);
 }
 
@@ -62,7 +60,7 @@ struct McuCommand {
 const McuCommand kMcuCommands[] = {
     {0x34, 0x57, 0x57, identify},
     {0x34, 0x58, 0x58, report_version},
-    {0x34, kFirstPort, kLastPort, drive_line},
+    {0x34, kMcuFirstPort, kMcuLastPort, drive_line},
 };
 
 void mcu_command(McuState& s, const uint8_t* data, size_t n) {

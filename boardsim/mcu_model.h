@@ -22,13 +22,17 @@ struct Mailbox {
     uint64_t ready_at_us;  // virtual time
 };
 
+// The MCU's output ports.
+const uint8_t kMcuFirstPort = 0x90;
+const uint8_t kMcuLastPort = 0x93;
+
 struct McuState {
-    uint32_t magic;  // the defaults are in
+    uint32_t magic;  // the defaults are in (for this layout)
     uint8_t in_boot_loader;
     uint8_t identification[3];  // reply to {0x12, 0x34, 0x57}: identity, revision
     uint8_t version[7];         // reply to {0x12, 0x34, 0x58}: version, 3 more bytes, boot loader version
-    uint8_t lines_driven[4];    // output ports 0x90-0x93: a bit per pin driven at least once
-    uint8_t lines[4][8];        // the level last driven
+    uint8_t lines_driven[kMcuLastPort - kMcuFirstPort + 1];  // a bit per pin driven at least once
+    uint8_t lines[kMcuLastPort - kMcuFirstPort + 1][8];      // the level last driven
     uint8_t cursor;             // register file: the register the next byte reads or writes
     uint8_t cursor_next;        // register file: the next byte written sets the cursor
     Mailbox channel;            // the application's command channel
