@@ -6,6 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "fake_daemon.h"
 #include "framing.h"
 #include "log_lines.h"
 #include "sim_test.h"
@@ -308,23 +309,10 @@ TEST_F(Goodbye, EveryFailureStillClosesTheDescriptor) {
     EXPECT_EQ(done(), lines[3]);
 }
 
-// A listening socket where the daemon's would be, in the test's simulated root.
-class FakeDaemon : public SimTest {
-protected:
-    void listen_() {
-        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr = daemon_address();
-        ASSERT_EQ(0, bind(listener_, (sockaddr*)&addr, sizeof addr));
-        ASSERT_EQ(0, listen(listener_, 5));
-    }
-    void TearDown() override {
-        if (listener_ >= 0) close(listener_);
-        SimTest::TearDown();
-    }
-    int listener_ = -1;
-};
+// Connections to the daemon's socket in the test's simulated root.
+class DaemonSocket : public SimTest {};
 
-TEST_F(FakeDaemon, ConnectFailsWithoutDaemon) {
+TEST_F(DaemonSocket, ConnectFailsWithoutDaemon) {
     auto lines = without_source_lines(logged([] { EXPECT_EQ(-1, connect_to_daemon()); }));
     EXPECT_EQ((std::vector<std::string>{"ERROR[RIGMAN-UTILS]: connect_to_daemon(N), connect failed, err=2",
                                         "DEBUG[RIGMAN-UTILS]: connect_to_daemon: fd=-1"}),
@@ -332,26 +320,29 @@ TEST_F(FakeDaemon, ConnectFailsWithoutDaemon) {
     EXPECT_EQ(-1, get_fd_rigman());  // and this thread's slot stays empty
 }
 
-TEST_F(FakeDaemon, EachThreadKeepsOneConnectionAndSaysGoodbyeAtItsEnd) {
-    listen_();
+TEST_F(DaemonSocket, EachThreadKeepsOneConnectionAndSaysGoodbyeAtItsEnd) {
+    FakeDaemon daemon;
+    std::vector<uint32_t> seen;
+    int after = -2;
+    daemon.serve([&](int fd) {
+        req_t req;
+        if (recv_req(fd, req) > 0) seen.push_back(req.h.id);  // sent when the thread ends
+        resp_t resp{};
+        resp.h = {REQ_ID_SHUTDOWN, 4};
+        send_resp(fd, resp);
+        after = recv_req(fd, req);
+    });
     int first = -2, again = -3;
     std::thread user([&] {
         first = get_fd_rigman();
         again = get_fd_rigman();
     });
-    int conn = accept(listener_, nullptr, nullptr);
-    ASSERT_LE(0, conn);
-    req_t req;
-    EXPECT_EQ(12, recv_req(conn, req));  // sent when the thread ends
-    EXPECT_EQ(REQ_ID_SHUTDOWN, req.h.id);
-    resp_t resp{};
-    resp.h = {REQ_ID_SHUTDOWN, 4};
-    send_resp(conn, resp);
     user.join();
+    daemon.join();
     EXPECT_LE(0, first);
     EXPECT_EQ(first, again);
-    EXPECT_EQ(0, recv_req(conn, req));  // and the connection is closed
-    close(conn);
+    EXPECT_EQ(std::vector<uint32_t>{REQ_ID_SHUTDOWN}, seen);
+    EXPECT_EQ(0, after) << "the connection is closed after the goodbye";
 }
 
 }  // namespace
