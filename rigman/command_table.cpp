@@ -11,6 +11,8 @@ namespace {
 
 #define TRIPLE(command) command::on_parse, command::on_req, command::on_resp
 
+// Option rows stand in the order the option chain tests them; rows reached by
+// id only (the goodbye, property requests of other programs) may stand anywhere.
 const command_row kRows[] = {
     {nullptr, none(), REQ_ID_SHUTDOWN, true, TRIPLE(on_shutdown)},
     {"--tarn_tsensor_detect", only(2), 0x123, true, TRIPLE(on_tarn_tsensor_detect)},
