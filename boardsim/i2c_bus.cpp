@@ -4,6 +4,7 @@
 //   i2c r 0x66 4D 43 03 00        a read and the bytes the device delivered;
 //                                 "--" stands for a byte asked for that did not come
 //   i2c w 0x64 nak                the device did not acknowledge: nothing moved
+//   i2c w 0x66 A0 20 nak          the device did not acknowledge the last byte shown
 // The MCU adds one line per output line it drives:
 //   mcu line 0x91 3 0             port, pin, level
 // and "/dev/i2c-0" one per request:
@@ -76,6 +77,7 @@ bool I2cTransfer::begin(uint8_t addr7, bool read) {
     read_ = read;
     open_ = true;
     delivered_ = 0;
+    refused_ = false;
     bytes_.clear();
     uint8_t addr8 = (uint8_t)(addr7_ << 1);
     uint32_t* counts = transfer_counts();
@@ -92,10 +94,14 @@ bool I2cTransfer::begin(uint8_t addr7, bool read) {
     return acked_;
 }
 
-void I2cTransfer::send(uint8_t byte) {
-    if (!acked_) return;
+bool I2cTransfer::send(uint8_t byte) {
+    if (!acked_ || refused_) return false;
     device_->send(byte);
     append_byte(bytes_, byte);
+    if (device_->acknowledged()) return true;
+    refused_ = true;
+    bytes_ += " nak";
+    return false;
 }
 
 bool I2cTransfer::receive(uint8_t* byte) {
@@ -120,7 +126,7 @@ void I2cTransfer::end() {
 bool i2c_write(uint8_t addr7, const uint8_t* data, size_t n) {
     I2cTransfer t;
     bool acked = t.begin(addr7, false);
-    for (size_t i = 0; acked && i < n; ++i) t.send(data[i]);
+    for (size_t i = 0; acked && i < n; ++i) acked = t.send(data[i]);
     t.end();
     return acked;
 }

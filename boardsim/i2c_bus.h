@@ -12,12 +12,15 @@
 namespace boardsim {
 
 // A device on the bus: told of each transfer's start (and may not
-// acknowledge it), then given or asked for bytes, then told of the stop.
+// acknowledge it), then given or asked for bytes (and may not acknowledge a
+// byte given), then told of the stop.
 class I2cDevice {
 public:
     virtual ~I2cDevice() = default;
     virtual bool start(bool read) = 0;
     virtual void send(uint8_t byte) { (void)byte; }
+    // Whether the device acknowledged the byte it was just sent.
+    virtual bool acknowledged() { return true; }
     virtual uint8_t receive() { return 0xFF; }
     virtual void stop() {}
 };
@@ -29,7 +32,9 @@ public:
     bool begin(uint8_t addr7, bool read);
     bool is_open() const { return open_; }
     bool reading() const { return read_; }
-    void send(uint8_t byte);
+    // False when the device did not acknowledge the byte (or an earlier one):
+    // the master ends the transfer without sending more.
+    bool send(uint8_t byte);
     // False when the byte did not come (a short read).
     bool receive(uint8_t* byte);
     void end();
@@ -40,6 +45,7 @@ private:
     bool read_ = false;
     bool open_ = false;
     bool acked_ = false;
+    bool refused_ = false;     // a byte was not acknowledged
     unsigned long delivered_ = 0;
     unsigned long limit_ = 0;  // bytes a read delivers at most
     std::string bytes_;        // for the trace line

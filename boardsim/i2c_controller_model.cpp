@@ -45,6 +45,7 @@ const uint32_t kRxDepth = 64;
 const uint32_t kReadCommand = 0x100;
 const uint32_t kRawAborted = 0x40;
 const uint32_t kCauseAddressNak = 0x1;
+const uint32_t kCauseDataNak = 0x8;
 const uint32_t kWorkBusy = 0x1;  // a transfer is open
 const uint32_t kAutoRxNotEmpty = 0x100;
 const uint32_t kAutoIdle = 0x100000;
@@ -143,10 +144,14 @@ private:
             }
         }
         uint8_t byte;
-        if (!read)
-            transfer_.send((uint8_t)value);
-        else if (transfer_.receive(&byte))
+        if (!read) {
+            if (!transfer_.send((uint8_t)value)) {
+                page[kRawStatus] = page[kRawStatus] | kRawAborted;
+                page[kAbortCause] = kCauseDataNak;
+            }
+        } else if (transfer_.receive(&byte)) {
             page.push_rx(byte);
+        }
     }
 
     // The page says whether a transfer is open, so a fresh root has none.

@@ -7,6 +7,7 @@
 
 #include "board_support/mcu_firmware.h"
 #include "boardsim/faults.h"
+#include "boardsim/maintenance_models.h"
 #include "boardsim/sim_clock.h"
 #include "boardsim/sim_root.h"
 #include "boardsim/trace.h"
@@ -31,10 +32,14 @@ void set_defaults(McuState& s) {
     s.magic = kMagic;
 }
 
+}  // namespace
+
 void prepare_reply(McuState& s, const uint8_t* bytes, size_t n) {
     std::vector<unsigned long> delay = fault_numbers(kMcuReplyDelay);
     post_answer(s.channel, bytes, n, delay.empty() ? kReplyDelayUs : delay[0] * 1000);
 }
+
+namespace {
 
 // MCU commands: data {0x12, group, code, ...} of a frame to sub-device 0x55.
 void identify(McuState& s, const uint8_t*, size_t) { prepare_reply(s, s.identification, 3); }
@@ -61,6 +66,8 @@ const McuCommand kMcuCommands[] = {
     {0x34, 0x57, 0x57, identify},
     {0x34, 0x58, 0x58, report_version},
     {0x34, kMcuFirstPort, kMcuLastPort, drive_line},
+    {0x34, 0x5A, 0x5A, request_jump},
+    {0x34, 0x61, 0x61, enter_fpga_update},
 };
 
 void mcu_command(McuState& s, const uint8_t* data, size_t n) {
@@ -134,7 +141,7 @@ I2cDevice& mcu_register_file() {
 
 I2cDevice& mcu_command_channel() {
     static MailboxDevice device(true, &McuState::channel, run_frame);
-    return device;
+    return maintenance_channel(device);
 }
 
 void post_answer(Mailbox& box, const uint8_t* bytes, size_t n, uint64_t delay_us) {

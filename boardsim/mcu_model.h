@@ -49,6 +49,10 @@ extern const char* const kMcuReplyDelay;     // ms the application takes to prep
 
 // Sets the answer of a mailbox, readable after delay_us.
 void post_answer(Mailbox& box, const uint8_t* bytes, size_t n, uint64_t delay_us);
+// The application's reply on its command channel, readable after its reply delay.
+void prepare_reply(McuState& s, const uint8_t* bytes, size_t n);
+// The boot loader answers within this time: before any sender reads.
+const uint64_t kLoaderAnswerDelayUs = 2000;
 
 // A mailbox of the application or of the boot loader, with the handler of
 // its requests.
