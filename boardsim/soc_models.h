@@ -6,5 +6,6 @@ namespace boardsim {
 
 RegisterModel& tsensor_model();
 RegisterModel& gpio_model();
+RegisterModel& i2c_controller_model();
 
 }  // namespace boardsim

@@ -1,0 +1,85 @@
+#include "boardsim/mcu_backdoor.h"
+
+#include <cstring>
+#include <string>
+
+#include "boardsim/backdoor.h"
+#include "boardsim/i2c_bus.h"
+#include "boardsim/i2c_dev_node.h"
+#include "boardsim/mcu_model.h"
+
+namespace boardsim {
+
+namespace {
+
+void set_or_clear(const std::string& name, bool on, const std::string& value = "") {
+    if (on)
+        set_fault(name, value);
+    else
+        clear_fault(name);
+}
+
+}  // namespace
+
+void seed_mcu_registers(uint8_t offset, const std::vector<uint8_t>& bytes) {
+    uint8_t* regs = mcu_registers();
+    for (uint8_t b : bytes) regs[offset++] = b;
+}
+
+std::vector<uint8_t> mcu_register_bytes(uint8_t offset, size_t n) {
+    const uint8_t* regs = mcu_registers();
+    std::vector<uint8_t> out;
+    while (n--) out.push_back(regs[offset++]);
+    return out;
+}
+
+void set_mcu_versions(const McuVersions& versions) {
+    McuState& s = mcu_state();
+    memcpy(s.version, versions.application, 3);
+    memcpy(s.version + 3, versions.extra, 3);
+    s.version[6] = versions.boot_loader;
+}
+
+void set_mcu_identification(uint8_t identity0, uint8_t identity1, uint8_t revision) {
+    McuState& s = mcu_state();
+    s.identification[0] = identity0;
+    s.identification[1] = identity1;
+    s.identification[2] = revision;
+}
+
+void set_mcu_in_boot_loader(bool in_boot_loader) { mcu_state().in_boot_loader = in_boot_loader; }
+
+int mcu_line_level(unsigned port, unsigned pin) {
+    if (port < kMcuFirstPort || port > kMcuLastPort || pin > 7) return -1;
+    const McuState& s = mcu_state();
+    if (!(s.lines_driven[port - kMcuFirstPort] & (1u << pin))) return -1;
+    return s.lines[port - kMcuFirstPort][pin];
+}
+
+void set_i2c_nak(uint8_t dev, unsigned nth) {
+    reset_i2c_transfer_count(dev);
+    set_fault(i2c_nak_fault(dev), nth ? std::to_string(nth) : "");
+}
+
+void set_i2c_short_read(uint8_t dev, unsigned delivered) {
+    set_fault(i2c_short_read_fault(dev), std::to_string(delivered));
+}
+
+void clear_i2c_faults(uint8_t dev) {
+    clear_fault(i2c_nak_fault(dev));
+    clear_fault(i2c_short_read_fault(dev));
+}
+
+void set_i2c_stuck_busy(bool on) { set_or_clear(kI2cStuckBusy, on); }
+
+void set_mcu_without_application(bool on) { set_or_clear(kMcuNoApplication, on); }
+
+void set_mcu_reply_delay(unsigned ms) { set_fault(kMcuReplyDelay, std::to_string(ms)); }
+
+void set_i2c_dev_ioctl_fails(const std::vector<unsigned long>& requests) {
+    std::string text;
+    for (unsigned long r : requests) text += std::to_string(r) + " ";
+    set_or_clear(kI2cDevIoctlFails, !requests.empty(), text);
+}
+
+}  // namespace boardsim

@@ -1,0 +1,48 @@
+// The test side of the board's I2C bus and MCU: seed and inspect the MCU,
+// inject bus and MCU faults. Devices are named in the 8-bit form (0x64).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace boardsim {
+
+// The MCU register file (device 0x64), from offset on, wrapping at 256.
+void seed_mcu_registers(uint8_t offset, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> mcu_register_bytes(uint8_t offset, size_t n);
+
+// What the MCU tells of itself: the version reply (version, three more bytes,
+// the boot loader's version, which its information block gives too).
+struct McuVersions {
+    uint8_t application[3];
+    uint8_t extra[3];
+    uint8_t boot_loader;
+};
+void set_mcu_versions(const McuVersions& versions);
+// The reply to the identification query: two identity bytes and the revision.
+void set_mcu_identification(uint8_t identity0, uint8_t identity1, uint8_t revision);
+// The program the MCU runs: its boot loader, or its application.
+void set_mcu_in_boot_loader(bool in_boot_loader);
+// The level last driven on an output line, -1 when never driven.
+int mcu_line_level(unsigned port, unsigned pin);
+
+// Received bytes left in the SoC controller's receive FIFO.
+void i2c_stale_rx(const std::vector<uint8_t>& bytes);
+
+// Faults; each setter with false (or clear_i2c_faults) takes it away.
+// A device that does not acknowledge: every transfer (nth 0), or only its
+// nth transfer from now on.
+void set_i2c_nak(uint8_t dev, unsigned nth = 0);
+// A device whose reads deliver at most this many bytes.
+void set_i2c_short_read(uint8_t dev, unsigned delivered);
+void clear_i2c_faults(uint8_t dev);
+// The controller's work status stays busy.
+void set_i2c_stuck_busy(bool on);
+// The MCU has no application: it answers only as its boot loader.
+void set_mcu_without_application(bool on);
+// The application takes this long to prepare a reply (default 50 ms).
+void set_mcu_reply_delay(unsigned ms);
+// Requests of "/dev/i2c-0" that fail.
+void set_i2c_dev_ioctl_fails(const std::vector<unsigned long>& requests);
+
+}  // namespace boardsim

@@ -1,0 +1,175 @@
+// The MCU application: register file, command channel (tunnel frames and the
+// MCU's own commands) and output lines.
+#include "boardsim/mcu_model.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board_support/mcu_firmware.h"
+#include "boardsim/faults.h"
+#include "boardsim/sim_clock.h"
+#include "boardsim/sim_root.h"
+#include "boardsim/trace.h"
+
+namespace boardsim {
+
+const char* const kMcuNoApplication = "mcu_no_application";
+const char* const kMcuReplyDelay = "mcu_reply_delay";
+
+namespace {
+
+const uint32_t kMagic = 0x4D430000 + sizeof(McuState);  // a root made with another layout starts afresh
+const uint64_t kReplyDelayUs = 50000;  // well inside every sender's turnaround
+
+void set_defaults(McuState& s) {
+    memset(&s, 0, sizeof s);
+    s.identification[0] = __mcu_firmware__::kApplicationIdentity[0];
+    s.identification[1] = __mcu_firmware__::kApplicationIdentity[1];
+    s.identification[2] = __mcu_firmware__::kJumpCapableRevisions[1];
+    const uint8_t version[7] = {24, 3, 15, 1, 2, 3, 21};
+    memcpy(s.version, version, sizeof version);
+    s.magic = kMagic;
+}
+
+void prepare_reply(McuState& s, const uint8_t* bytes, size_t n) {
+    std::vector<unsigned long> delay = fault_numbers(kMcuReplyDelay);
+    post_answer(s.channel, bytes, n, delay.empty() ? kReplyDelayUs : delay[0] * 1000);
+}
+
+// MCU commands: data {0x12, group, code, ...} of a frame to sub-device 0x55.
+void identify(McuState& s, const uint8_t*, size_t) { prepare_reply(s, s.identification, 3); }
+
+void report_version(McuState& s, const uint8_t*, size_t) { prepare_reply(s, s.version, sizeof s.version); }
+
+// {0x12, 0x34, port, pin, level}
+void drive_line(McuState& s, const uint8_t* data, size_t n) {
+    if (n < 5 || data[3] > 7) return;
+    uint8_t port = data[2], pin = data[3], level = data[4];
+    s.lines[port - kMcuFirstPort][pin] = level;
+    s.lines_driven[port - kMcuFirstPort] |= (uint8_t)(1u << pin);
+    trace("mcu line 0x%02X %u %u", port, pin, level);
+}
+
+struct McuCommand {
+    uint8_t group;
+    uint8_t first_code;
+    uint8_t last_code;
+    void (*run)(McuState&, const uint8_t* data, size_t n);
+};
+
+const McuCommand kMcuCommands[] = {
+    {0x34, 0x57, 0x57, identify},
+    {0x34, 0x58, 0x58, report_version},
+    {0x34, kMcuFirstPort, kMcuLastPort, drive_line},
+};
+
+void mcu_command(McuState& s, const uint8_t* data, size_t n) {
+    if (n < 3 || data[0] != 0x12) return;
+    for (const McuCommand& c : kMcuCommands) {
+        if (data[1] == c.group && c.first_code <= data[2] && data[2] <= c.last_code) {
+            c.run(s, data, n);
+            return;
+        }
+    }
+}
+
+// Tunnel frames: header (sub-device << 1, bit 0 when a reply is wanted), the
+// reply length when one is wanted, then the data for the sub-device.
+struct TunnelTarget {
+    uint8_t sub;
+    void (*run)(McuState&, const uint8_t* data, size_t n);
+};
+
+const TunnelTarget kTunnel[] = {
+    {0x55, mcu_command},
+};
+
+void run_frame(McuState& s, const uint8_t* frame, size_t n) {
+    size_t header = (frame[0] & 1) ? 2 : 1;
+    if (n < header) return;
+    for (const TunnelTarget& t : kTunnel)
+        if (frame[0] >> 1 == t.sub) t.run(s, frame + header, n - header);
+}
+
+class RegisterFile : public I2cDevice {
+public:
+    bool start(bool read) override {
+        if (!mcu_runs_application()) return false;
+        if (!read) mcu_state().cursor_next = 1;
+        return true;
+    }
+    void send(uint8_t byte) override {
+        McuState& s = mcu_state();
+        if (s.cursor_next) {
+            s.cursor = byte;
+            s.cursor_next = 0;
+        } else {
+            mcu_registers()[s.cursor++] = byte;
+        }
+    }
+    uint8_t receive() override { return mcu_registers()[mcu_state().cursor++]; }
+};
+
+}  // namespace
+
+McuState& mcu_state() {
+    McuState* s = static_cast<McuState*>(map_state("mcu/state", sizeof(McuState)));
+    if (!s) abort();
+    if (s->magic != kMagic) set_defaults(*s);
+    return *s;
+}
+
+uint8_t* mcu_registers() {
+    uint8_t* regs = static_cast<uint8_t*>(map_state("mcu/regs", 256));
+    if (!regs) abort();
+    return regs;
+}
+
+bool mcu_runs_application() { return !mcu_state().in_boot_loader && !fault(kMcuNoApplication); }
+
+I2cDevice& mcu_register_file() {
+    static RegisterFile device;
+    return device;
+}
+
+I2cDevice& mcu_command_channel() {
+    static MailboxDevice device(true, &McuState::channel, run_frame);
+    return device;
+}
+
+void post_answer(Mailbox& box, const uint8_t* bytes, size_t n, uint64_t delay_us) {
+    box.answer_len = (uint8_t)(n < sizeof box.answer ? n : sizeof box.answer);
+    memcpy(box.answer, bytes, box.answer_len);
+    box.ready_at_us = now_us() + delay_us;
+}
+
+bool MailboxDevice::start(bool read) {
+    if (mcu_runs_application() != application_) return false;
+    Mailbox& box = mcu_state().*box_;
+    box.writing = !read;
+    if (read)
+        box.answer_pos = 0;
+    else
+        box.request_len = 0;
+    return true;
+}
+
+void MailboxDevice::send(uint8_t byte) {
+    Mailbox& box = mcu_state().*box_;
+    if (box.request_len < sizeof box.request) box.request[box.request_len++] = byte;
+}
+
+uint8_t MailboxDevice::receive() {
+    Mailbox& box = mcu_state().*box_;
+    if (now_us() < box.ready_at_us) return 0xFF;
+    uint8_t pos = box.answer_pos++;
+    return pos < box.answer_len ? box.answer[pos] : 0;
+}
+
+void MailboxDevice::stop() {
+    McuState& s = mcu_state();
+    Mailbox& box = s.*box_;
+    if (box.writing && box.request_len) run_(s, box.request, box.request_len);
+}
+
+}  // namespace boardsim
