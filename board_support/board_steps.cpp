@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ZzUtils.h"
+#include "register_file.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
 #include "log_printers.h"
@@ -46,9 +47,19 @@ const ButtonBank kButtonBanks[] = {
     {0x12220000, 0x200, "g_button3"},  // group 13, pin 7
 };
 
+// The switch state travels in the command channel's offset: 0xE1 off (0xE0
+// would be on); the data byte is 0 either way.
+const int kHDCPOff = 0xE1;
+
 }  // namespace
 
 void AnnounceStep(Step step) { __log_print_debug("%s", kStepText[static_cast<int>(step)]); }
+
+void SetHDCPSwitch(HI3531ASOC_MCU& mcu, const char* where) {
+    __log_print_debug("SetHDCPSwitch: %d", 0);
+    uint8_t data = 0;
+    WriteRegisters(mcu, kCommandChannel, kHDCPOff, &data, 1, where);
+}
 
 int CS42L51StartVolume(int channel) {
     if (channel < 0 || channel >= kCodecChannels) return 128;

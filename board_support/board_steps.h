@@ -24,6 +24,10 @@ enum class Step {
 
 void AnnounceStep(Step step);
 
+// Switches HDCP off through the command channel; a failed write is logged
+// (where: the reporting operation) and start-up goes on.
+void SetHDCPSwitch(HI3531ASOC_MCU& mcu, const char* where);
+
 // The start-up volume of codec channel 0-4: TARN_CS42L51_VOLUME_<channel>,
 // by default 128 (channel 4: 255).
 int CS42L51StartVolume(int channel);

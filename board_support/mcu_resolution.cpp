@@ -1,5 +1,7 @@
 #include "mcu_resolution.h"
 
+#include "register_file.h"
+
 namespace _board_detail_ {
 
 namespace {
@@ -52,6 +54,24 @@ void ParseResolution(const RESOLUTION& record, const ResolutionRules& rules, TAR
     else
         format.dFrameRate = record.fps;
     format.nExtraFlag = rules.extraFlagFromStatus && (record.flags & kStatusBit) ? 1 : 0;
+}
+
+bool GetAllFormats(HI3531ASOC_MCU& mcu, std::vector<TARNInputFormat>& formats, const FormatLayout& layout,
+                   RESOLUTION* block, ResolutionParser parse, const char* where) {
+    if (!ReadRegisters(mcu, kRegisterFile, 0, reinterpret_cast<uint8_t*>(block),
+                       layout.records * static_cast<int>(sizeof(RESOLUTION)), where))
+        return false;
+    formats.resize(layout.inputCount, layout.zeroFill ? TARNInputFormat() : TARNInputFormat::GetDefault());
+    for (int i = 0; i < layout.inputCount; ++i) {
+        TARNInputFormat& format = formats[i];
+        format.nVideoInput = layout.inputs[i].videoInput;
+        format.nAudioInput = 0;
+        parse(i, block[layout.inputs[i].record], format);
+        format.nChannels = 2;
+        format.nBitsPerSample = 16;
+        format.nSampleRate = 48000;
+    }
+    return true;
 }
 
 }  // namespace _board_detail_

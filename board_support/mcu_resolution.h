@@ -57,4 +57,31 @@ struct ResolutionRules {
 // A package's input-specific rules adjust the result afterwards.
 void ParseResolution(const RESOLUTION& record, const ResolutionRules& rules, TARNInputFormat& format);
 
+const int32_t kHDMI = 2;  // nVideoInput of an HDMI input
+const int32_t kSDI = 6;   // and of an SDI input
+
+// Where an input's format comes from.
+struct InputSource {
+    uint8_t record;  // in the resolution block
+    int32_t videoInput;
+};
+
+// A package's resolution block and its inputs.
+struct FormatLayout {
+    int records;
+    const InputSource* inputs;
+    int inputCount;
+    bool zeroFill;  // new elements start all zero instead of TARNInputFormat::GetDefault()
+};
+
+typedef void (*ResolutionParser)(int input, const RESOLUTION& record, TARNInputFormat& format);
+
+// The common shape of OnGetAllFormats: reads the resolution block at register
+// 0 into block (layout.records records), sizes the vector to the inputs and
+// fills each from its record through the package's parser. Elements already
+// present keep the fields that the reading does not set. A failed read logs
+// "<where>(line): mcu.Read failed" and leaves the vector untouched.
+bool GetAllFormats(HI3531ASOC_MCU& mcu, std::vector<TARNInputFormat>& formats, const FormatLayout& layout,
+                   RESOLUTION* block, ResolutionParser parse, const char* where);
+
 }  // namespace _board_detail_

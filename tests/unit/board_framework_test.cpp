@@ -7,11 +7,13 @@
 #include "board_steps.h"
 #include "boardsim/backdoor.h"
 #include "boardsim/gpio_backdoor.h"
+#include "led_cache.h"
 #include "led_slots.h"
+#include "mcu_test.h"
 #include "mcu_resolution.h"
 #include "memmap.h"
 #include "register_values.h"
-#include "sim_test.h"
+#include "s_mcu.h"
 #include "volume_tables.h"
 
 namespace {
@@ -25,7 +27,8 @@ template <typename F>
 std::vector<std::string> log_of(F f) {
     std::vector<std::string> lines;
     for (const std::string& l : logged(f))
-        if (l.rfind("DEBUG[memmap]", 0) != 0) lines.push_back(std::regex_replace(l, std::regex(R"(\((\d+)\):)"), "(N):"));
+        if (l.rfind("DEBUG[memmap]", 0) != 0)
+            lines.push_back(std::regex_replace(l, std::regex(R"(\((\d+)\):)"), "(N):"));
     return lines;
 }
 
@@ -233,6 +236,128 @@ TEST_F(BoardFramework, GPIOButtonsAreCreatedInOrderAndReleased) {
     for (auto* button : b) EXPECT_EQ(nullptr, button);
     EXPECT_EQ(nullptr, pTMMAPNode);
     ReleaseGPIOButtons(b[0], b[1], b[2], b[3]);  // nothing left to release
+}
+
+// The board-package side of the MCU: the register-file block reading, the
+// HDCP switch and the LED cache, which writes through the daemon's MCU object.
+class BoardTransfers : public McuTest {
+protected:
+    void SetUp() override {
+        McuTest::SetUp();
+        logged([] { __rigman_detail__::s_mcu.Create(); });
+        boardsim::clear_trace();
+    }
+    void TearDown() override {
+        __rigman_detail__::s_mcu.Destroy();
+        McuTest::TearDown();
+    }
+    // The bus traffic, without the driver's sleeps.
+    static std::vector<std::string> traffic() {
+        std::vector<std::string> out;
+        for (const std::string& l : boardsim::trace_lines())
+            if (l.rfind("i2c ", 0) == 0) out.push_back(l);
+        return out;
+    }
+    HI3531ASOC_MCU& mcu() { return __rigman_detail__::s_mcu; }
+};
+
+std::vector<int> g_parsed_inputs;
+
+void RecordingParser(int input, const RESOLUTION& record, TARNInputFormat& format) {
+    g_parsed_inputs.push_back(input);
+    format.nWidth = record.width;
+    format.nHeight = record.height;
+}
+
+TEST_F(BoardTransfers, FormatsFollowTheLayoutsInputs) {
+    // Two records, the SDI input first from record 1; new elements all zero.
+    boardsim::seed_mcu_registers(0, {0xD0, 0x02, 0x00, 0x05, 50, 0, 0x38, 0x04, 0x80, 0x07, 60, 0});
+    const InputSource inputs[] = {{1, kSDI}, {0, kHDMI}};
+    const FormatLayout layout = {2, inputs, 2, true};
+    RESOLUTION block[2];
+    std::vector<TARNInputFormat> formats;
+    g_parsed_inputs.clear();
+    EXPECT_TRUE(GetAllFormats(mcu(), formats, layout, block, RecordingParser, "OnGetAllFormats"));
+    EXPECT_EQ((std::vector<std::string>{"i2c w 0x64 00", "i2c r 0x64 D0 02 00 05 32 00 38 04 80 07 3C 00"}),
+              traffic());
+    EXPECT_EQ((std::vector<int>{0, 1}), g_parsed_inputs);
+    ASSERT_EQ(2u, formats.size());
+    EXPECT_EQ(6, formats[0].nVideoInput);
+    EXPECT_EQ(1920u, formats[0].nWidth);
+    EXPECT_EQ(1080u, formats[0].nHeight);
+    EXPECT_EQ(2, formats[1].nVideoInput);
+    EXPECT_EQ(1280u, formats[1].nWidth);
+    for (const TARNInputFormat& f : formats) {
+        EXPECT_EQ(0, f.nAudioInput);
+        EXPECT_EQ(0u, f.nColorSpaceType);
+        EXPECT_EQ(2u, f.nChannels);
+        EXPECT_EQ(16u, f.nBitsPerSample);
+        EXPECT_EQ(48000u, f.nSampleRate);
+    }
+
+    // Fewer inputs than records: the vector shrinks to the inputs.
+    const FormatLayout one = {2, inputs + 1, 1, false};
+    EXPECT_TRUE(GetAllFormats(mcu(), formats, one, block, RecordingParser, "OnGetAllFormats"));
+    ASSERT_EQ(1u, formats.size());
+    EXPECT_EQ(2, formats[0].nVideoInput);
+}
+
+TEST_F(BoardTransfers, HDCPSwitchTravelsInTheCommandChannelsOffset) {
+    EXPECT_EQ(std::vector<std::string>{"DEBUG[RIGMAN]: SetHDCPSwitch: 0"},
+              log_of([&] { SetHDCPSwitch(mcu(), "Run"); }));
+    EXPECT_EQ(std::vector<std::string>{"i2c w 0x66 E1 00"}, traffic());
+    boardsim::set_i2c_nak(0x66);
+    auto lines = log_of([&] { SetHDCPSwitch(mcu(), "Run"); });
+    EXPECT_EQ("ERROR[RIGMAN]: Run(N): mcu.Write failed", lines.back());
+}
+
+TEST_F(BoardTransfers, LEDCacheFlushesOnlyChanges) {
+    uint8_t next[104] = {}, sent[104] = {};
+    auto idle = [&] {
+        if (LEDStatesChanged(next, sent, sizeof next, 8))
+            FlushLEDStates(next, sent, sizeof next, 68, "UpdateLEDStates");
+    };
+    EXPECT_TRUE(log_of(idle).empty());
+    EXPECT_TRUE(traffic().empty());
+
+    boardsim::seed_mcu_registers(0, std::vector<uint8_t>(256, 0xEE));
+    for (int b = 0; b < 8; ++b) next[16 + b] = 10 + b;  // LED 2
+    std::vector<std::string> expected = {"DEBUG[RIGMAN]: LED states changed...."};
+    for (int k = 0; k < 13; ++k)
+        expected.push_back("DEBUG[RIGMAN]: LED[" + std::to_string(k) + "] = " +
+                           (k == 2 ? "[10,12,13,14,15]" : "[0,0,0,0,0]"));
+    EXPECT_EQ(expected, log_of(idle));
+    std::vector<uint8_t> file(256, 0xEE);
+    std::copy(next, next + 104, file.begin() + 68);
+    EXPECT_EQ(file, boardsim::mcu_register_bytes(0, 256));
+    boardsim::clear_trace();
+    EXPECT_TRUE(log_of(idle).empty());
+    EXPECT_TRUE(traffic().empty());
+
+    // A failed flush counts as done: nothing more until the wanted state changes again.
+    boardsim::set_i2c_nak(0x64);
+    next[0] = 1;
+    auto lines = log_of(idle);
+    EXPECT_EQ("ERROR[RIGMAN]: UpdateLEDStates(N): __rigman_detail__::s_mcu.Write failed", lines.back());
+    EXPECT_EQ(0, memcmp(next, sent, sizeof next));
+    boardsim::clear_i2c_faults(0x64);
+    boardsim::clear_trace();
+    EXPECT_TRUE(log_of(idle).empty());
+    EXPECT_TRUE(traffic().empty());
+    next[0] = 2;
+    log_of(idle);
+    EXPECT_EQ(2, boardsim::mcu_register_bytes(68, 1)[0]);
+}
+
+TEST(LedCacheLog, FiveByteLEDsShowAllTheirBytes) {
+    const uint8_t next[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const uint8_t sent[10] = {};
+    TARN_LOG_LEVEL = 0;
+    auto lines = logged([&] { EXPECT_TRUE(LEDStatesChanged(next, sent, sizeof next, 5)); });
+    TARN_LOG_LEVEL = 4;
+    EXPECT_EQ((std::vector<std::string>{"DEBUG[RIGMAN]: LED states changed....", "DEBUG[RIGMAN]: LED[0] = [1,2,3,4,5]",
+                                        "DEBUG[RIGMAN]: LED[1] = [6,7,8,9,10]"}),
+              lines);
 }
 
 }  // namespace
