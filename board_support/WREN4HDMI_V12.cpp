@@ -19,7 +19,6 @@ void Run(HI3531ASOC_MCU& mcu) {
     g_ADCXMixerVolumeTable0 = GetVolumeTable(VolumeTable::A);
     AnnounceStep(Step::ResetVolume);
     for (int channel = 0; channel < 5; ++channel) SetVolume(mcu, SET_VOLUME_IN{channel, 128});
-    AnnounceStep(Step::SetupGPIOButtons);
     SetupGPIOButtons(g_button0, g_button1, g_button2, g_button3, __FUNCTION__);
 }
 

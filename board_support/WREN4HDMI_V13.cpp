@@ -2,7 +2,6 @@
 #include "WREN4HDMI.h"
 #include "board_steps.h"
 #include "register_file.h"
-#include "volume_tables.h"
 
 namespace _wren4hdmi_v13_detail_ {
 
@@ -17,16 +16,7 @@ const unsigned char* g_ADCXMixerVolumeTable1 = nullptr;
 
 void Run(HI3531ASOC_MCU& mcu) {
     _wren4hdmi_common_::ResetBoard(mcu);
-    _wren4hdmi_common_::ResetMixerSourceVolumes(mcu);
-    AnnounceStep(Step::InitializeADCXMixerVolumeTable);
-    g_ADCXMixerVolumeTable0 = GetVolumeTable(VolumeTable::B);
-    g_ADCXMixerVolumeTable1 = GetVolumeTable(VolumeTable::C);
-    AnnounceStep(Step::ResetMICInput);
-    for (int channel = 0; channel < 5; ++channel) SetMICInput(mcu, SET_MIC_INPUT_IN{channel, 1});
-    AnnounceStep(Step::ResetCS42L51Volume);
-    for (int channel = 0; channel < 5; ++channel)
-        SetVolume(mcu, SET_VOLUME_IN{channel, static_cast<uint8_t>(CS42L51StartVolume(channel))});
-    AnnounceStep(Step::SetupGPIOButtons);
+    _wren4hdmi_common_::ResetAudio(mcu, g_ADCXMixerVolumeTable0, g_ADCXMixerVolumeTable1, SetMICInput, SetVolume, 5);
     SetupGPIOButtons(g_button0, g_button1, g_button2, g_button3, __FUNCTION__);
 }
 

@@ -6,7 +6,6 @@
 #include "board_steps.h"
 #include "register_file.h"
 #include "register_values.h"
-#include "volume_tables.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
 #include "log_printers.h"
@@ -47,18 +46,9 @@ bool SkipFPGA(const char* what, const char* where) {
 void Run(HI3531ASOC_MCU& mcu) {
     g_SkipFPGA = mcu.mAPROMVersion[2] > 100;
     _wren4hdmi_common_::ResetBoard(mcu);
-    _wren4hdmi_common_::ResetMixerSourceVolumes(mcu);
-    AnnounceStep(Step::InitializeADCXMixerVolumeTable);
-    g_ADCXMixerVolumeTable0 = GetVolumeTable(VolumeTable::B);
-    g_ADCXMixerVolumeTable1 = GetVolumeTable(VolumeTable::C);
-    AnnounceStep(Step::ResetMICInput);
-    for (int channel = 0; channel < 5; ++channel) SetMICInput(mcu, SET_MIC_INPUT_IN{channel, 1});
-    AnnounceStep(Step::ResetCS42L51Volume);
-    for (int channel = 0; channel < 4; ++channel)
-        SetVolume(mcu, SET_VOLUME_IN{channel, static_cast<uint8_t>(CS42L51StartVolume(channel))});
+    _wren4hdmi_common_::ResetAudio(mcu, g_ADCXMixerVolumeTable0, g_ADCXMixerVolumeTable1, SetMICInput, SetVolume, 4);
     AnnounceStep(Step::ResetFPGAVolume);
     for (int channel = 0; channel < kFPGAChannels; ++channel) SetFPGAVolume(mcu, channel, 24);
-    AnnounceStep(Step::SetupGPIOButtons);
     SetupGPIOButtons(g_button0, g_button1, g_button2, g_button3, __FUNCTION__);
 }
 

@@ -69,6 +69,7 @@ int CS42L51StartVolume(int channel) {
 void SetupGPIOButtons(_helper_detail_::GPIOButton*& button0, _helper_detail_::GPIOButton*& button1,
                       _helper_detail_::GPIOButton*& button2, _helper_detail_::GPIOButton*& button3,
                       const char* where) {
+    AnnounceStep(Step::SetupGPIOButtons);
     _helper_detail_::GPIOButton** buttons[] = {&button0, &button1, &button2, &button3};
     for (int i = 0; i < 4; ++i) {
         _helper_detail_::GPIOButton* button = *buttons[i] = new _helper_detail_::GPIOButton;

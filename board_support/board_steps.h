@@ -19,7 +19,7 @@ enum class Step {
     ResetMICInput,                // SetMICInput(channel, 1) for channels 0 to 4
     ResetCS42L51Volume,           // the codec channels' start-up volumes
     ResetFPGAVolume,              // SetFPGAVolume(channel, 24) for channels 0 to 8
-    SetupGPIOButtons,
+    SetupGPIOButtons,             // SetupGPIOButtons below
 };
 
 void AnnounceStep(Step step);
@@ -32,9 +32,9 @@ void SetHDCPSwitch(HI3531ASOC_MCU& mcu, const char* where);
 // by default 128 (channel 4: 255).
 int CS42L51StartVolume(int channel);
 
-// The four key banks of the boards with GPIO buttons, created in order; a
-// failed Create is logged (where: the reporting operation) and leaves that
-// button unmapped.
+// The step that creates the four key banks of the boards with GPIO buttons,
+// in order; a failed Create is logged (where: the reporting operation) and
+// leaves that button unmapped.
 void SetupGPIOButtons(_helper_detail_::GPIOButton*& button0, _helper_detail_::GPIOButton*& button1,
                       _helper_detail_::GPIOButton*& button2, _helper_detail_::GPIOButton*& button3,
                       const char* where);

@@ -6,6 +6,7 @@
 #include "led_slots.h"
 #include "register_file.h"
 #include "register_values.h"
+#include "volume_tables.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
 #include "log_printers.h"
@@ -137,11 +138,21 @@ void ResetBoard(HI3531ASOC_MCU& mcu) {
     SetAudioMixerMask(mcu, TARN_PROPERTY_WREN4SDI_AUDIO_MIXER_IN{0xFF});
 }
 
-void ResetMixerSourceVolumes(HI3531ASOC_MCU& mcu) {
+void ResetAudio(HI3531ASOC_MCU& mcu, const unsigned char*& table0, const unsigned char*& table1,
+                bool (*setMICInput)(HI3531ASOC_MCU&, const SET_MIC_INPUT_IN&),
+                bool (*setVolume)(HI3531ASOC_MCU&, const SET_VOLUME_IN&), int codecChannels) {
     AnnounceStep(Step::ResetAudioMixerSourceVolume);
     TARN_PROPERTY_AUDIO_MIXER_SOURCE_VOLUME_VALUE volumes = {};
     memset(volumes.volume, 128, 8);
     SetAudioMixerSourceVolume(mcu, volumes);
+    AnnounceStep(Step::InitializeADCXMixerVolumeTable);
+    table0 = GetVolumeTable(VolumeTable::B);
+    table1 = GetVolumeTable(VolumeTable::C);
+    AnnounceStep(Step::ResetMICInput);
+    for (int channel = 0; channel < 5; ++channel) setMICInput(mcu, SET_MIC_INPUT_IN{channel, 1});
+    AnnounceStep(Step::ResetCS42L51Volume);
+    for (int channel = 0; channel < codecChannels; ++channel)
+        setVolume(mcu, SET_VOLUME_IN{channel, static_cast<uint8_t>(CS42L51StartVolume(channel))});
 }
 
 }  // namespace _wren4hdmi_common_

@@ -92,7 +92,11 @@ bool WriteMICInput(HI3531ASOC_MCU& mcu, int slot, uint8_t value, const char* whe
 // Start-up steps 2-5 of the three revisions: HDCP off, LEDs off, every
 // input's ProcAmp 0x80, the mixer takes every source.
 void ResetBoard(HI3531ASOC_MCU& mcu);
-// Every mixer source volume 128.
-void ResetMixerSourceVolumes(HI3531ASOC_MCU& mcu);
+// Start-up steps 6-9 of V13 and V14: every mixer source volume 128, the
+// volume tables (B for codec channels 0-3, C for channel 4), every microphone
+// input 1 and the start-up volumes of the first codecChannels channels.
+void ResetAudio(HI3531ASOC_MCU& mcu, const unsigned char*& table0, const unsigned char*& table1,
+                bool (*setMICInput)(HI3531ASOC_MCU&, const SET_MIC_INPUT_IN&),
+                bool (*setVolume)(HI3531ASOC_MCU&, const SET_VOLUME_IN&), int codecChannels);
 
 }  // namespace _wren4hdmi_common_

@@ -215,7 +215,8 @@ TEST_F(BoardFramework, GPIOButtonsAreCreatedInOrderAndReleased) {
     boardsim::set_fault("unmappable_pages", "0x12270000");  // the bank of button 1
     _helper_detail_::GPIOButton* b[4] = {};
     auto lines = log_of([&] { SetupGPIOButtons(b[0], b[1], b[2], b[3], "Run"); });
-    EXPECT_EQ((std::vector<std::string>{"ERROR[memmap]: memmap():mmap @ 0x12270000 error!",
+    EXPECT_EQ((std::vector<std::string>{"DEBUG[RIGMAN]: Setup GPIO Buttons",
+                                        "ERROR[memmap]: memmap():mmap @ 0x12270000 error!",
                                         "ERROR[RIGMAN]: map dir address failed",
                                         "ERROR[RIGMAN]: Run(N): g_button1->Create failed"}),
               lines);
