@@ -1,0 +1,46 @@
+#include "command_table.h"
+
+#include <cstring>
+
+#include "shutdown.h"
+#include "tsensor.h"
+
+namespace __rigman_detail__ {
+
+namespace {
+
+#define TRIPLE(command) command::on_parse, command::on_req, command::on_resp
+
+// Option rows stand in the order the option chain tests them; rows reached by
+// id only (the goodbye, property requests of other programs) may stand anywhere.
+const command_row kRows[] = {
+    {nullptr, none(), REQ_ID_SHUTDOWN, true, TRIPLE(on_shutdown)},
+    {"--tarn_tsensor_detect", only(2), 0x123, true, TRIPLE(on_tarn_tsensor_detect)},
+};
+
+#undef TRIPLE
+
+}  // namespace
+
+command_list command_table() { return command_list{kRows, sizeof kRows / sizeof kRows[0]}; }
+
+const command_row* find_option(int argc, char** argv, bool impl) {
+    if (argc < 2) return nullptr;
+    for (const command_row& row : command_table())
+        if (row.impl == impl && row.option && row.argc.accepts(argc) && strcmp(argv[1], row.option) == 0) return &row;
+    return nullptr;
+}
+
+const command_row* find_request(uint32_t id, bool impl) {
+    for (const command_row& row : command_table())
+        if (row.impl == impl && row.id == id) return &row;
+    return nullptr;
+}
+
+const command_row* find_response(uint32_t id, bool impl) {
+    for (const command_row& row : command_table())
+        if (row.impl == impl && resp_id(row.id) == id) return &row;
+    return nullptr;
+}
+
+}  // namespace __rigman_detail__

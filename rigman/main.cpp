@@ -1,0 +1,48 @@
+// rigman: the board daemon ("--daemon") or, with any other arguments, its
+// command-line client.
+#include <cstring>
+
+#include "TARNBase.h"
+#include "TARNBoardInfo.h"
+#include "TARNSysConfig.h"
+#include "ZzLog.h"
+#include "client.h"
+#include "daemon.h"
+#include "dispatch.h"
+#include "mcu_details.h"
+#include "tsensor.h"
+
+#define ZZ_LOG_TAG "RIGMAN"
+#include "log_printers.h"
+
+int main(int argc, char** argv) {
+    __zz_log__::_init_();
+    __tarn_sysconfig__::_init_();
+    __tarn_boardinfo__::_init_();
+    __tarn_base__::_init_();
+    __mcu_details__::_init_();
+    __rigman_detail__::_init_();
+
+    __rigman_detail__::g_argc = argc;
+    __rigman_detail__::g_argv = argv;
+    __log_print_debug("rigman version %d.%d.%d (build time: %s %s)", 1, 9, 0, __DATE__, __TIME__);
+
+    if (argc == 2 && strcmp(argv[1], "--daemon") == 0) {
+        run_daemon();
+    } else {
+        __rigman_detail__::req_t req = {};
+        __rigman_detail__::resp_t resp = {};
+        if (__rigman_detail__::on_parse_impl(req, resp))
+            run_req(req, resp);
+        else
+            __log_print_error("%s(%d): unexpected arguments", __FUNCTION__, __LINE__);
+    }
+
+    __rigman_detail__::_uninit_();
+    __mcu_details__::_uninit_();
+    __tarn_base__::_uninit_();
+    __tarn_boardinfo__::_uninit_();
+    __tarn_sysconfig__::_uninit_();
+    __zz_log__::_uninit_();
+    return 0;
+}

@@ -1,0 +1,59 @@
+// The records that client and daemon exchange on the socket: an 8-byte header
+// (id, payload size; native little-endian u32) followed on the wire by exactly
+// payload_size bytes of the union. Payload fields are laid out by the command
+// that owns the id.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace __rigman_detail__ {
+
+struct header_t {
+    uint32_t id;
+    uint32_t payload_size;
+};
+
+// The per-connection goodbye; answered with id 1 itself.
+const uint32_t REQ_ID_SHUTDOWN = 1;
+
+// The id that answers request id req_id: bit 15 set, except for the goodbye.
+inline uint32_t resp_id(uint32_t req_id) { return req_id == REQ_ID_SHUTDOWN ? REQ_ID_SHUTDOWN : req_id | 0x8000; }
+
+struct shutdown_t {
+    uint32_t flags;  // 0 both ways
+};
+
+struct req_t {
+    header_t h;
+    union {
+        uint8_t raw[4100];
+        shutdown_t shutdown;
+    } u;
+};
+
+struct resp_t {
+    header_t h;
+    // 8-byte aligned: some answers carry a double or a TARNInputFormat at byte 16.
+    union alignas(8) {
+        uint8_t raw[80];
+        shutdown_t shutdown;
+        struct {
+            uint32_t valid;  // 1: temperature holds a reading
+            uint32_t pad;
+            double temperature;  // degrees Celsius
+        } tarn_tsensor_detect;
+    } u;
+};
+
+static_assert(sizeof(header_t) == 8, "the header is two u32");
+static_assert(sizeof(req_t) == 4108 && offsetof(req_t, u) == 8, "req_t: header and 4100 payload bytes");
+static_assert(sizeof(resp_t) == 88 && offsetof(resp_t, u) == 8, "resp_t: header and 80 payload bytes");
+static_assert(alignof(resp_t) == 8, "resp_t is 8-byte aligned");
+static_assert(offsetof(resp_t, u.tarn_tsensor_detect.temperature) == 16, "temperature at byte 16");
+
+// What a receiver expects: the first u32 is the response id.
+struct resp_id_t {
+    uint32_t id;
+};
+
+}  // namespace __rigman_detail__
