@@ -14,7 +14,6 @@
 #include "boardsim/mcu_backdoor.h"
 #include "boardsim/sim_root.h"
 #include "framing.h"
-#include "log_lines.h"
 #include "sim_test.h"
 
 namespace {
@@ -212,18 +211,4 @@ void DaemonTest::seed_resolution(int input, uint16_t lines_per_field, uint16_t w
     boardsim::seed_mcu_registers((uint8_t)(6 * (3 - input)),
                                  {(uint8_t)lines_per_field, (uint8_t)(lines_per_field >> 8), (uint8_t)width,
                                   (uint8_t)(width >> 8), fps, flags});
-}
-
-bool in_order(const Lines& lines, const Lines& prefixes) {
-    size_t at = 0;
-    for (const std::string& line : lines)
-        if (at < prefixes.size() && line.compare(0, prefixes[at].size(), prefixes[at]) == 0) ++at;
-    return at == prefixes.size();
-}
-
-size_t count_prefix(const Lines& lines, const std::string& prefix) {
-    size_t n = 0;
-    for (const std::string& line : lines)
-        if (line.compare(0, prefix.size(), prefix) == 0) ++n;
-    return n;
 }

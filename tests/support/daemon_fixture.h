@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "log_lines.h"
 #include "program.h"
 #include "protocol.h"
 
@@ -76,8 +77,3 @@ protected:
     pid_t daemon_pid_ = -1;
     std::string root_;
 };
-
-// Whether the lines hold each prefix in order, each at the start of a line.
-bool in_order(const Lines& lines, const Lines& prefixes);
-// How many lines start with prefix.
-size_t count_prefix(const Lines& lines, const std::string& prefix);
