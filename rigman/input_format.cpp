@@ -24,6 +24,12 @@ void fill_format(resp_t& resp, uint32_t id, uint32_t channel, const TARNInputFor
     resp.u.input_format.format = format;
 }
 
+TARNInputFormat reset_format() {
+    TARNInputFormat f = {};
+    f.Reset();
+    return f;
+}
+
 // The client's line for one input's format.
 void print_format(const resp_t& resp) {
     int channel = (int)resp.u.input_format.channel;
@@ -70,7 +76,7 @@ bool on_req(req_t& req, resp_t& resp) {
     read_formats(formats, __FUNCTION__);
     uint32_t channel = req.u.tarn_input_format.channel;
     if (formats.empty()) {
-        fill_format(resp, resp_id(kQuery), channel, TARNInputFormat::GetDefault());
+        fill_format(resp, resp_id(kQuery), channel, reset_format());
         return true;
     }
     channel %= (uint32_t)formats.size();
@@ -142,7 +148,7 @@ void take_reading(daemon_client_t& client, const std::vector<TARNInputFormat>& c
         if (n >= client.last.size()) {
             // An input the baseline did not have: this is its first reading.
             client.last.push_back(cur[n]);
-            client.reported.push_back(TARNInputFormat::GetDefault());
+            client.reported.push_back(reset_format());
             client.stable_count.push_back(0);
             continue;
         }
