@@ -1,5 +1,6 @@
 // The built rigman daemon against a simulated board: start-up, serving,
 // refusing bad records and ending on a signal.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
@@ -30,6 +31,42 @@ TEST_F(Daemon, ServesTheTemperature) {
     ProgramRun run = rigman({"--tarn_tsensor_detect"});
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(Lines{"INFO[RIGMAN]: Temperature 50.000"}, run.lines);  // the sensor's code 128
+}
+
+TEST_F(Daemon, UnmappedSensorIsAnsweredAsUnavailable) {
+    boardsim::set_fault("unmappable_pages", "0x120E0000");
+    start_daemon();
+    EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: _init_(N): map register address(120E0114) failed"));
+    for (int twice = 0; twice < 2; ++twice) {
+        Lines client = rigman({"--tarn_tsensor_detect"}).lines;  // which has no sensor mapping either
+        EXPECT_EQ(1u, count_prefix(client, "ERROR[RIGMAN]: on_resp(N): temperature not available"))
+            << ::testing::PrintToString(client);
+        EXPECT_EQ(0u, count_prefix(client, "INFO[RIGMAN]: Temperature"));
+    }
+}
+
+TEST_F(Daemon, WithoutATickRequestsAreStillServed) {
+    const struct {
+        const char* duration;
+        const char* logged;
+    } cases[] = {
+        {"0", "DEBUG[RIGMAN]: TARN_RIGMAN_POLLING_DURATION = 0"},
+        {"0xFFFFFFFB", "ERROR[ZzUtils]: SetNextTimer(N): timerfd_settime failed, err = 22"},  // -5
+    };
+    for (const auto& c : cases) {
+        start_daemon({std::string("TARN_RIGMAN_POLLING_DURATION=") + c.duration});
+        EXPECT_TRUE(daemon_logged(c.logged)) << ::testing::PrintToString(daemon_log());
+        int monitor = connect_raw();
+        ASSERT_GE(monitor, 0);
+        req_t req = {};
+        req.h = {0x10D, 4};
+        ASSERT_EQ(12, send_req(monitor, req));
+        // Served after the monitor request, which it finds read by then.
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: CH01: NO SIGNAL"}, rigman({"--tarn_input_format", "1"}).lines);
+        ASSERT_TRUE(stop_daemon());
+        EXPECT_TRUE(closed_without_answer(monitor)) << "no tick, no announcement";
+        close(monitor);
+    }
 }
 
 TEST_F(Daemon, AnswersTheGoodbyeWithIdOneAndCloses) {
@@ -101,6 +138,10 @@ TEST_F(Daemon, SigtermEndsTheServiceAndStopsTheBoard) {
                                "DEBUG[TARNBase]: TARN SDK exit"}))
         << ::testing::PrintToString(log);
     EXPECT_EQ(1u, count_prefix(log, "DEBUG[RIGMAN]: rigman daemon ends."));
+    // Between the two, the board's Stop gives its four GPIO buttons back.
+    auto from = std::find(log.begin(), log.end(), "INFO[RIGMAN]: Shutdown.");
+    auto to = std::find(from, log.end(), "DEBUG[HI3531ASOC_MCU]: HI3531ASOC_MCU destroy.");
+    EXPECT_EQ(4u, count_prefix(Lines(from, to), "DEBUG[memmap]: memunmap(): map node will be remove!"));
     EXPECT_NE(0, kill(pid, 0)) << "the service process has ended";
 }
 
