@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "TARNBase.h"
+
 namespace __rigman_detail__ {
 
 struct header_t {
@@ -28,6 +30,9 @@ struct req_t {
     union {
         uint8_t raw[4100];
         shutdown_t shutdown;
+        struct {
+            uint32_t channel;
+        } tarn_input_format;
     } u;
 };
 
@@ -42,6 +47,12 @@ struct resp_t {
             uint32_t pad;
             double temperature;  // degrees Celsius
         } tarn_tsensor_detect;
+        // The query's answer and the monitor's announcements.
+        struct {
+            uint32_t channel;  // input index from 0
+            uint32_t pad;
+            TARNInputFormat format;
+        } input_format;
     } u;
 };
 
@@ -50,6 +61,7 @@ static_assert(sizeof(req_t) == 4108 && offsetof(req_t, u) == 8, "req_t: header a
 static_assert(sizeof(resp_t) == 88 && offsetof(resp_t, u) == 8, "resp_t: header and 80 payload bytes");
 static_assert(alignof(resp_t) == 8, "resp_t is 8-byte aligned");
 static_assert(offsetof(resp_t, u.tarn_tsensor_detect.temperature) == 16, "temperature at byte 16");
+static_assert(offsetof(resp_t, u.input_format.format) == 16, "input format at byte 16");
 
 // What a receiver expects: the first u32 is the response id.
 struct resp_id_t {
