@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio_commands.h"
 #include "shutdown.h"
 #include "tsensor.h"
 
@@ -16,6 +17,14 @@ namespace {
 const command_row kRows[] = {
     {nullptr, none(), REQ_ID_SHUTDOWN, true, TRIPLE(on_shutdown)},
     {"--tarn_tsensor_detect", only(2), 0x123, true, TRIPLE(on_tarn_tsensor_detect)},
+    {"--mcu_set_mic_input", only(4), 0x111, false, TRIPLE(on_mcu_set_mic_input)},
+    {"--mcu_set_volume", only(4), 0x112, false, TRIPLE(on_mcu_set_volume)},
+    {"--mcu_set_audio_mixer_mask", only(3), 0x113, false, TRIPLE(on_mcu_set_audio_mixer_mask)},
+    {"--mcu_set_audio_mixer_volume", only(4), 0x114, false, TRIPLE(on_mcu_set_audio_mixer_volume)},
+    {"--mcu_update_audio_mixer_volume", span(3, 17), 0x115, false, TRIPLE(on_mcu_update_audio_mixer_volume)},
+    {"--mcu_set_fpga_volume", only(4), 0x119, false, TRIPLE(on_mcu_set_fpga_volume)},
+    {"--mcu_get_fpga_volume_detect", only(3), 0x11A, false, TRIPLE(on_mcu_get_fpga_volume_detect)},
+    {"--mcu_set_noise_gate", only(5), 0x122, false, TRIPLE(on_mcu_set_noise_gate)},
 };
 
 #undef TRIPLE

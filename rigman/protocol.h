@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board_records.h"
+
 namespace __rigman_detail__ {
 
 struct header_t {
@@ -23,11 +25,46 @@ struct shutdown_t {
     uint32_t flags;  // 0 both ways
 };
 
+// The status word of the setters' answers: 0 on success, -1 on failure.
+struct status_t {
+    int32_t flags;
+};
+
 struct req_t {
     header_t h;
     union {
         uint8_t raw[4100];
         shutdown_t shutdown;
+        struct {
+            uint32_t channel;
+            uint32_t value;
+        } mcu_set_mic_input;
+        struct {
+            uint32_t channel;
+            uint32_t volume;
+        } mcu_set_volume;
+        struct {
+            uint32_t mask;
+        } mcu_set_audio_mixer_mask;
+        struct {
+            uint32_t source;
+            uint32_t volume;
+        } mcu_set_audio_mixer_volume;
+        TARN_PROPERTY_AUDIO_MIXER_SOURCE_VOLUME_VALUE mcu_update_audio_mixer_volume;
+        struct {
+            uint32_t channel;
+            uint32_t volume;
+            uint8_t no_response;  // non-zero: the daemon does not answer
+            uint8_t pad[3];
+        } mcu_set_fpga_volume;
+        struct {
+            uint32_t channel;
+        } mcu_get_fpga_volume_detect;
+        struct {
+            uint32_t channel;
+            uint32_t level;
+            uint32_t mode;
+        } mcu_set_noise_gate;
     } u;
 };
 
@@ -37,6 +74,10 @@ struct resp_t {
     union alignas(8) {
         uint8_t raw[80];
         shutdown_t shutdown;
+        status_t status;
+        struct {
+            int32_t volume[2];  // the two meter values of one channel
+        } mcu_get_fpga_volume_detect;
         struct {
             uint32_t valid;  // 1: temperature holds a reading
             uint32_t pad;
@@ -48,6 +89,9 @@ struct resp_t {
 static_assert(sizeof(header_t) == 8, "the header is two u32");
 static_assert(sizeof(req_t) == 4108 && offsetof(req_t, u) == 8, "req_t: header and 4100 payload bytes");
 static_assert(sizeof(resp_t) == 88 && offsetof(resp_t, u) == 8, "resp_t: header and 80 payload bytes");
+static_assert(sizeof req_t::u.mcu_set_fpga_volume == 12, "0x119: two words, the no-response byte, padding");
+static_assert(sizeof req_t::u.mcu_update_audio_mixer_volume == 16, "0x115: sixteen volume bytes");
+static_assert(sizeof req_t::u.mcu_set_noise_gate == 12, "0x122: three words");
 static_assert(alignof(resp_t) == 8, "resp_t is 8-byte aligned");
 static_assert(offsetof(resp_t, u.tarn_tsensor_detect.temperature) == 16, "temperature at byte 16");
 
