@@ -166,8 +166,7 @@ bool on_parse(req_t& req, resp_t&) {
 bool on_req(req_t& req, resp_t& resp) {
     const auto& in = req.u.mcu_set_mic_input;
     return run_setter(req, resp, sizeof in, kMICInputBoards, board_unexpected,
-                      [&](const auto& row) { return row.fn(s_mcu, in.channel, in.value); },
-                      __FUNCTION__);
+                      [&](const auto& row) { return row.fn(s_mcu, in.channel, in.value); }, __FUNCTION__);
 }
 
 bool on_resp(req_t&, resp_t& resp) { return print_flags(resp, kMICInput, __FUNCTION__); }
@@ -184,8 +183,7 @@ bool on_parse(req_t& req, resp_t&) {
 bool on_req(req_t& req, resp_t& resp) {
     const auto& in = req.u.mcu_set_volume;
     return run_setter(req, resp, sizeof in, kVolumeBoards, board_unexpected,
-                      [&](const auto& row) { return row.fn(s_mcu, in.channel, in.volume); },
-                      __FUNCTION__);
+                      [&](const auto& row) { return row.fn(s_mcu, in.channel, in.volume); }, __FUNCTION__);
 }
 
 bool on_resp(req_t&, resp_t& resp) { return print_flags(resp, kVolume, __FUNCTION__); }
@@ -202,10 +200,7 @@ bool on_parse(req_t& req, resp_t&) {
 bool on_req(req_t& req, resp_t& resp) {
     const auto& in = req.u.mcu_set_audio_mixer_mask;
     return run_setter(req, resp, sizeof in, kMixerMaskBoards, board_unexpected,
-                      [&](const auto& row) {
-                          return row.fn(s_mcu, static_cast<int>(in.mask));
-                      },
-                      __FUNCTION__);
+                      [&](const auto& row) { return row.fn(s_mcu, static_cast<int>(in.mask)); }, __FUNCTION__);
 }
 
 bool on_resp(req_t&, resp_t& resp) { return print_flags(resp, kMixerMask, __FUNCTION__); }
