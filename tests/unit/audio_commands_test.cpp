@@ -2,7 +2,6 @@
 // switch and the client's printer, against the simulated MCU's register file.
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "TARNBoardInfo.h"
 #include "WREN4HDMI.h"
@@ -10,6 +9,7 @@
 #include "boardsim/mcu_backdoor.h"
 #include "dispatch.h"
 #include "log_lines.h"
+#include "register_changes.h"
 #include "s_mcu.h"
 #include "sim_test.h"
 
@@ -19,9 +19,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using Args = std::vector<std::string>;
-using Changes = std::map<int, uint8_t>;  // register offset: byte
-
-const uint8_t kFill = 0xEE;  // the register file before a command
+using Changes = RegisterChanges;
 
 // The packages built so far, by board string.
 struct Package {
@@ -74,7 +72,7 @@ protected:
     }
 
     // Identifies the board and, where its package exists, brings it up as the
-    // daemon does; then fills the register file with kFill.
+    // daemon does; then fills the register file.
     static void boot(const std::string& board) {
         shut_down();
         boardsim::write_board_file("/etc/board_info", board + "\n");
@@ -84,17 +82,8 @@ protected:
             for (const Package& p : kPackages)
                 if (board == p.board) p.run(s_mcu);
         });
-        boardsim::seed_mcu_registers(0, std::vector<uint8_t>(256, kFill));
+        fill_mcu_registers();
         boardsim::clear_trace();
-    }
-
-    // The register bytes that no longer hold kFill.
-    static Changes changes() {
-        Changes out;
-        std::vector<uint8_t> file = boardsim::mcu_register_bytes(0, 256);
-        for (int offset = 0; offset < 256; ++offset)
-            if (file[offset] != kFill) out[offset] = file[offset];
-        return out;
     }
     static bool no_mcu_traffic() {
         for (const std::string& l : boardsim::trace_lines())
@@ -230,9 +219,9 @@ TEST_F(AudioCommands, FullestBoardWritesEveryAudioRegister) {
         {{"--mcu_set_noise_gate", "4", "1", "9"}, {{200, 0xE3}}, {}},
     };
     for (const auto& c : cases) {
-        boardsim::seed_mcu_registers(0, std::vector<uint8_t>(256, kFill));
+        fill_mcu_registers();
         Round r = round(c.args);
-        EXPECT_EQ(c.written, changes()) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(c.written, mcu_register_changes()) << ::testing::PrintToString(c.args);
         EXPECT_EQ(Lines{}, r.daemon) << c.args[0];
         EXPECT_EQ(c.printed, r.client) << c.args[0];
     }
@@ -256,7 +245,7 @@ TEST_F(AudioCommands, OlderRevisionsWriteTheirOwnRegisters) {
     for (const auto& c : cases) {
         boot(c.board);
         Round r = round(c.args);
-        EXPECT_EQ(c.written, changes()) << c.board << " " << c.args[0];
+        EXPECT_EQ(c.written, mcu_register_changes()) << c.board << " " << c.args[0];
         EXPECT_EQ(Lines{}, r.daemon);
         EXPECT_EQ(kSuccess, r.client);
         EXPECT_EQ(-1, boardsim::mcu_line_level(0x91, 3)) << "no microphone pins before V14";
@@ -300,7 +289,7 @@ TEST_F(AudioCommands, BoardsWithoutTheFunctionAnswerFailure) {
         EXPECT_EQ(Lines{c.error}, r.daemon) << c.board << " " << c.args[0];
         EXPECT_EQ(c.printed, r.client) << c.board << " " << c.args[0];
         EXPECT_TRUE(no_mcu_traffic()) << c.board << " " << c.args[0];
-        EXPECT_EQ(Changes{}, changes());
+        EXPECT_EQ(Changes{}, mcu_register_changes());
     }
 }
 
@@ -325,7 +314,7 @@ TEST_F(AudioCommands, BoardFailuresReachTheClientAsFlags) {
         EXPECT_EQ(Lines{"ERROR[RIGMAN]: " + c.error}, r.daemon);
         EXPECT_EQ(c.printed, r.client) << c.args[0];
     }
-    EXPECT_EQ(Changes{}, changes());
+    EXPECT_EQ(Changes{}, mcu_register_changes());
 }
 
 TEST_F(AudioCommands, FirmwareWithoutFPGARegistersRefusesTheFPGAPath) {
@@ -337,11 +326,11 @@ TEST_F(AudioCommands, FirmwareWithoutFPGARegistersRefusesTheFPGAPath) {
     r = round({"--mcu_get_fpga_volume_detect", "0"});
     EXPECT_EQ(Lines{"ERROR[RIGMAN]: GetFPGAVolumeDetect(N): skip fpga volume detect"}, r.daemon);
     EXPECT_EQ(Lines{"INFO[RIGMAN]: volume = (0, 0)"}, r.client);
-    EXPECT_EQ(Changes{}, changes());
+    EXPECT_EQ(Changes{}, mcu_register_changes());
 
     // The noise gate moves down to 168.
     round({"--mcu_set_noise_gate", "0", "8", "2"});
-    EXPECT_EQ((Changes{{171, 0xC2}}), changes());
+    EXPECT_EQ((Changes{{171, 0xC2}}), mcu_register_changes());
 }
 
 TEST_F(AudioCommands, DetectionReadsTheChannelsMeter) {
@@ -383,7 +372,7 @@ TEST_F(AudioCommands, FPGAVolumeWithNoResponseFlagIsNotAnswered) {
         r.req.u.mcu_set_fpga_volume.no_response = c.flag;
         execute(r);
         EXPECT_EQ(0u, r.resp.h.id) << c.board;
-        EXPECT_EQ(c.written, changes()) << c.board;
+        EXPECT_EQ(c.written, mcu_register_changes()) << c.board;
         EXPECT_EQ(c.errors, r.daemon) << c.board;
     }
 }
