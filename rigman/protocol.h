@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "TARNBase.h"
 #include "board_records.h"
 
 namespace __rigman_detail__ {
@@ -35,6 +36,9 @@ struct req_t {
     union {
         uint8_t raw[4100];
         shutdown_t shutdown;
+        struct {
+            uint32_t channel;
+        } tarn_input_format;
         struct {
             uint32_t channel;
             uint32_t value;
@@ -83,6 +87,12 @@ struct resp_t {
             uint32_t pad;
             double temperature;  // degrees Celsius
         } tarn_tsensor_detect;
+        // The query's answer and the monitor's announcements.
+        struct {
+            uint32_t channel;  // input index from 0
+            uint32_t pad;
+            TARNInputFormat format;
+        } input_format;
     } u;
 };
 
@@ -94,6 +104,7 @@ static_assert(sizeof req_t::u.mcu_update_audio_mixer_volume == 16, "0x115: sixte
 static_assert(sizeof req_t::u.mcu_set_noise_gate == 12, "0x122: three words");
 static_assert(alignof(resp_t) == 8, "resp_t is 8-byte aligned");
 static_assert(offsetof(resp_t, u.tarn_tsensor_detect.temperature) == 16, "temperature at byte 16");
+static_assert(offsetof(resp_t, u.input_format.format) == 16, "input format at byte 16");
 
 // What a receiver expects: the first u32 is the response id.
 struct resp_id_t {
