@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "TARNBase.h"
 #include "board_records.h"
 
 namespace __rigman_detail__ {
@@ -76,6 +77,9 @@ struct req_t {
             uint32_t mode, width, height, fps, scan_type;
         } mcu_set_video_out_mode;
         oled_property_t xxx_oled_property;
+        struct {
+            uint32_t channel;
+        } tarn_input_format;
     } u;
 };
 
@@ -96,6 +100,12 @@ struct resp_t {
             int32_t value;  // -1: nothing read
         } reg_read;
         oled_property_t xxx_oled_property;
+        // The query's answer and the monitor's announcements.
+        struct {
+            uint32_t channel;  // input index from 0
+            uint32_t pad;
+            TARNInputFormat format;
+        } input_format;
     } u;
 };
 
@@ -112,6 +122,7 @@ static_assert(offsetof(req_t, u.tarn_property_wren4hdmi_button_backlight.no_resp
 static_assert(offsetof(req_t, u.mcu_set_video_out_mode.scan_type) == 24, "scan type at byte 24");
 static_assert(offsetof(req_t, u.xxx_oled_property.data) == 20 && offsetof(resp_t, u.xxx_oled_property.data) == 20,
               "OLED data at byte 20");
+static_assert(offsetof(resp_t, u.input_format.format) == 16, "input format at byte 16");
 
 // What a receiver expects: the first u32 is the response id.
 struct resp_id_t {
