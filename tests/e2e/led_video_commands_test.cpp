@@ -6,25 +6,13 @@
 #include <unistd.h>
 
 #include "boardsim/backdoor.h"
-#include "boardsim/mcu_backdoor.h"
 #include "daemon_fixture.h"
 #include "framing.h"
+#include "led_property_records.h"
 
 using namespace __rigman_detail__;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-const uint8_t kFill = 0xEE;  // what the register file holds before a command
-
-Bytes file() { return boardsim::mcu_register_bytes(0, 256); }
-void fill() { boardsim::seed_mcu_registers(0, Bytes(256, kFill)); }
-Bytes file_with(int offset, const Bytes& bytes) {
-    Bytes f(256, kFill);
-    std::copy(bytes.begin(), bytes.end(), f.begin() + offset);
-    return f;
-}
 
 std::string no_function(const std::string& board_code) {
     return "ERROR[RIGMAN]: on_req(N): TARN_BOARD_TYPE = " + board_code + ", unexpected value";
@@ -38,7 +26,7 @@ protected:
         DaemonTest::SetUp();
         start_daemon();
         ASSERT_EQ(1u, count_prefix(rigman({"--tarn_tsensor_detect"}).lines, "INFO[RIGMAN]: Temperature"));
-        fill();
+        fill_register_file();
     }
 };
 
@@ -48,10 +36,10 @@ protected:
     static std::string code() { return GetParam().second; }
     // A command whose answer is its status: the client's lines, the register file after.
     void expect_flags(const std::vector<std::string>& args, int flags, const Bytes& after) {
-        fill();
+        fill_register_file();
         EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = " + std::to_string(flags)}, rigman(args).lines)
             << ::testing::PrintToString(args);
-        EXPECT_EQ(after, file()) << ::testing::PrintToString(args);
+        EXPECT_EQ(after, register_file()) << ::testing::PrintToString(args);
     }
 };
 
@@ -73,7 +61,7 @@ TEST_P(LedVideo, LedCommandWithTheRightAndTheWrongNumberOfValues) {
     EXPECT_EQ((Lines{"ERROR[RIGMAN]: on_parse(N): failed to parse abc to number",
                      "ERROR[RIGMAN]: main(N): unexpected arguments"}),
               rigman({"--mcu_led", "5", "1", "abc"}).lines);
-    EXPECT_EQ(file_with(0, {}), file());
+    EXPECT_EQ(file_with(0, {}), register_file());
 }
 
 TEST_P(LedVideo, KeyStatusOfABoardWithoutKeys) {
@@ -115,28 +103,6 @@ TEST_P(LedVideo, OledCommandsOfABoardWithoutThePanel) {
     EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, rigman({"--mcu_sdi_vo_fps", "30"}).lines) << "the daemon serves on";
 }
 
-// A property request as another program sends it: the record at byte 8.
-template <typename Record>
-req_t property(uint32_t id, const Record& record) {
-    req_t req{};
-    req.h = {id, sizeof record};
-    memcpy(req.u.raw, &record, sizeof record);
-    return req;
-}
-
-TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN backlight(uint8_t base, uint32_t no_response) {
-    TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN record;
-    for (int k = 0; k < 13; ++k) memset(record.led[k].value, base + k, 8);
-    record.no_response = no_response;
-    return record;
-}
-
-Bytes backlight_slots(uint8_t base) {
-    Bytes slots;
-    for (int held : {0, 1, 2, 3, 9, 10, 11, 12, 4, 5, 6, 7, 8}) slots.insert(slots.end(), 8, (uint8_t)(base + held));
-    return slots;
-}
-
 // The next answer on fd: its id and flags.
 std::pair<uint32_t, int32_t> answer(int fd) {
     resp_t resp{};
@@ -149,25 +115,25 @@ TEST_P(LedVideo, PropertyRequestsOfAnotherProgram) {
     ASSERT_GE(fd, 0);
     ASSERT_GT(send_req(fd, property(0x401, backlight(0, 0))), 0);
     EXPECT_EQ(std::make_pair(0x8401u, 0), answer(fd));
-    EXPECT_EQ(file_with(44, backlight_slots(0)), file());
+    EXPECT_EQ(file_with(44, backlight_slots(0)), register_file());
 
     // With its closing word set the backlight is applied unanswered; the
     // connection serves the next request.
-    fill();
+    fill_register_file();
     ASSERT_GT(send_req(fd, property(0x401, backlight(0x20, 1))), 0);
     ASSERT_GT(send_req(fd, property(0x402, TARN_PROPERTY_WREN4SDI_AUDIO_MIXER_IN{0x1F})), 0);
     EXPECT_EQ(std::make_pair(0x8402u, 0), answer(fd));
     Bytes after = file_with(44, backlight_slots(0x20));
     after[153] = 0x8F;  // the mask's high nibble reversed
-    EXPECT_EQ(after, file());
+    EXPECT_EQ(after, register_file());
 
     // The five-LED block and the WREN4_V11 block are for other boards.
-    fill();
+    fill_register_file();
     ASSERT_GT(send_req(fd, property(0x400, TARN_PROPERTY_WREN4SDI_LED_IN{})), 0);
     EXPECT_EQ(std::make_pair(0x8400u, -1), answer(fd));
     ASSERT_GT(send_req(fd, property(0x403, TARN_PROPERTY_WREN4_LED_VALUE{})), 0);
     EXPECT_EQ(std::make_pair(0x8403u, -1), answer(fd));
-    EXPECT_EQ(file_with(0, {}), file());
+    EXPECT_EQ(file_with(0, {}), register_file());
     EXPECT_EQ(2u, count_prefix(daemon_log(), no_function(code())));
 
     // A record cut short is refused unread.
@@ -175,7 +141,7 @@ TEST_P(LedVideo, PropertyRequestsOfAnotherProgram) {
     cut.h.payload_size = 100;
     ASSERT_GT(send_req(fd, cut), 0);
     EXPECT_EQ(std::make_pair(0x8401u, -1), answer(fd));
-    EXPECT_EQ(file_with(0, {}), file());
+    EXPECT_EQ(file_with(0, {}), register_file());
     EXPECT_EQ(-1, disconnect_from_daemon(fd));
 }
 
@@ -193,7 +159,7 @@ TEST_F(FirstGeneration, LedBlockPropertySetsItsFiveLeds) {
     EXPECT_EQ(std::make_pair(0x8400u, 0), answer(fd));
     Bytes slots;
     for (int held : {1, 5, 4, 2, 3}) slots.insert(slots.end(), 5, (uint8_t)held);
-    EXPECT_EQ(file_with(44, slots), file());
+    EXPECT_EQ(file_with(44, slots), register_file());
     EXPECT_EQ(-1, disconnect_from_daemon(fd));
 }
 

@@ -14,12 +14,12 @@
 #include "boardsim/backdoor.h"
 #include "boardsim/mcu_backdoor.h"
 #include "dispatch.h"
+#include "led_property_records.h"
 #include "log_lines.h"
 #include "s_mcu.h"
 #include "sim_test.h"
 
 using Lines = std::vector<std::string>;
-using Bytes = std::vector<uint8_t>;
 
 // The board packages that exist, by the name of /etc/board_info.
 struct Package {
@@ -33,15 +33,6 @@ const Package kWren4HdmiV12 = {"WREN4HDMI_V12", 0x0004E136, _wren4hdmi_v12_detai
 const Package kWren4HdmiV13 = {"WREN4HDMI_V13", 0x0004E137, _wren4hdmi_v13_detail_::Run, _wren4hdmi_v13_detail_::Stop};
 const Package kWren4HdmiV14 = {"WREN4HDMI_V14", 0x0004E138, _wren4hdmi_v14_detail_::Run, _wren4hdmi_v14_detail_::Stop};
 const Package kRevisions[] = {kWren4HdmiV12, kWren4HdmiV13, kWren4HdmiV14};
-
-const uint8_t kFill = 0xEE;  // what the register file holds before a command
-
-// The register file as kFill everywhere but at offset.
-inline Bytes file_with(int offset, const Bytes& bytes) {
-    Bytes file(256, kFill);
-    std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
-    return file;
-}
 
 // A request's wire bytes: header and payload.
 inline Bytes wire(const __rigman_detail__::req_t& req) {
@@ -93,10 +84,10 @@ protected:
         fill();
     }
     static void fill() {
-        boardsim::seed_mcu_registers(0, Bytes(256, kFill));
+        fill_register_file();
         boardsim::clear_trace();
     }
-    static Bytes file() { return boardsim::mcu_register_bytes(0, 256); }
+    static Bytes file() { return register_file(); }
 
     // The client's parser on the command line args (program name added).
     bool parse(std::vector<std::string> args, __rigman_detail__::req_t& req, Lines* log = nullptr) {

@@ -101,28 +101,11 @@ TEST_F(LedCommands, KeyStatusOfABoardWithoutKeysIsAllFF) {
               print(x.resp));
 }
 
-// A property request as another program sends it: the record at byte 8.
-template <typename Record>
-req_t property(uint32_t id, const Record& record) {
-    req_t req{};
-    req.h = {id, sizeof record};
-    memcpy(req.u.raw, &record, sizeof record);
-    return req;
-}
-
-TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN backlight(uint32_t no_response) {
-    TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN record;
-    for (int k = 0; k < 13; ++k) memset(record.led[k].value, k, 8);
-    record.no_response = no_response;
-    return record;
-}
-
 TEST_F(LedCommands, BacklightPropertyFillsTheLedBlock) {
-    Bytes slots;
-    for (int held : {0, 1, 2, 3, 9, 10, 11, 12, 4, 5, 6, 7, 8}) slots.insert(slots.end(), 8, static_cast<uint8_t>(held));
+    const Bytes slots = backlight_slots(0);
     for (const Package& board : kRevisions) {
         start(board);
-        req_t req = property(0x401, backlight(0));
+        req_t req = property(0x401, backlight(0, 0));
         resp_t resp;
         EXPECT_TRUE(execute(req, resp).empty());
         EXPECT_EQ(words({0x8401, 4, 0}), answer(resp, 12)) << board.name;
@@ -130,7 +113,7 @@ TEST_F(LedCommands, BacklightPropertyFillsTheLedBlock) {
 
         // With the closing word set it is applied alike and not answered.
         fill();
-        req = property(0x401, backlight(1));
+        req = property(0x401, backlight(0, 1));
         EXPECT_TRUE(execute(req, resp).empty());
         EXPECT_EQ(0u, resp.h.id) << board.name;
         EXPECT_EQ(file_with(44, slots), file()) << board.name;
@@ -187,7 +170,7 @@ TEST_F(LedCommands, PropertyFailuresAnswerMinusOne) {
     }
 
     boardsim::set_i2c_nak(0x64);
-    req_t req = property(0x401, backlight(0));
+    req_t req = property(0x401, backlight(0, 0));
     resp_t resp;
     EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetLEDStatus(N): mcu.Write failed"}, execute(req, resp));
     EXPECT_EQ(-1, resp.u.flags);
@@ -203,7 +186,7 @@ TEST_F(LedCommands, ShortRequestsAreRefusedUnread) {
     } cases[] = {
         {led, 16},  // the no-response flag is missing: answered
         {property(0x400, TARN_PROPERTY_WREN4SDI_LED_IN{}), 24},
-        {property(0x401, backlight(1)), 104},  // without its closing word: answered
+        {property(0x401, backlight(0, 1)), 104},  // without its closing word: answered
         {property(0x402, TARN_PROPERTY_WREN4SDI_AUDIO_MIXER_IN{0x1F}), 0},
         {property(0x403, TARN_PROPERTY_WREN4_LED_VALUE{}), 24},
     };
