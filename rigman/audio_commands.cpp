@@ -116,7 +116,7 @@ bool expect_answer(const resp_t& resp, uint32_t request, const char* where) {
 
 bool print_flags(const resp_t& resp, uint32_t request, const char* where) {
     if (!expect_answer(resp, request, where)) return false;
-    __log_print_info("flags = %d", resp.u.status.flags);
+    __log_print_info("flags = %d", resp.u.flags);
     return true;
 }
 
@@ -143,14 +143,14 @@ template <typename Row, size_t N, typename Call>
 bool run_setter(const req_t& req, resp_t& resp, size_t need, const Row (&rows)[N], void (*unexpected)(const char*),
                 Call call, const char* where) {
     resp.h.id = resp_id(req.h.id);
-    resp.h.payload_size = sizeof resp.u.status;
-    resp.u.status.flags = -1;
+    resp.h.payload_size = sizeof resp.u.flags;
+    resp.u.flags = -1;
     if (!has_payload(req, need, where)) return true;
     const Row* row = find_board(rows);
     if (!row)
         unexpected(where);
     else if (call(*row))
-        resp.u.status.flags = 0;
+        resp.u.flags = 0;
     return true;
 }
 

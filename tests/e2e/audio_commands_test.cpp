@@ -156,7 +156,7 @@ TEST_F(AudioOnV14, ShortPayloadIsAnsweredAsFailedAndTheConnectionStays) {
     req.h = {0x112, 4};  // the channel without its volume
     resp_t resp = {};
     EXPECT_EQ(12, req_resp(fd, req, resp_id_t{0x8112}, resp));
-    EXPECT_EQ(-1, resp.u.status.flags);
+    EXPECT_EQ(-1, resp.u.flags);
     EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: on_req(N): req.h.payload_size = 4, unexpected value"));
     EXPECT_EQ(RegisterChanges{}, mcu_register_changes());
 
