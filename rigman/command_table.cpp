@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "mcu_commands.h"
 #include "shutdown.h"
 #include "tsensor.h"
 
@@ -16,6 +17,21 @@ namespace {
 const command_row kRows[] = {
     {nullptr, none(), REQ_ID_SHUTDOWN, true, TRIPLE(on_shutdown)},
     {"--tarn_tsensor_detect", only(2), 0x123, true, TRIPLE(on_tarn_tsensor_detect)},
+    {"--board_type", only(2), 0x100, false, TRIPLE(on_board_type)},
+    {"--mcu_version", only(2), 0x101, false, TRIPLE(on_mcu_version)},
+    {"--mcu_set_hwver", only(4), 0x106, false, TRIPLE(on_mcu_set_hwver)},
+    {"--mcu_hwver", only(2), 0x107, false, TRIPLE(on_mcu_hwver)},
+    {"--mcu_update_edid", only(2), 0x10A, false, TRIPLE(on_mcu_update_edid)},
+    {"--mcu_gpio_out", only(5), 0x10B, false, TRIPLE(on_mcu_gpio_out)},
+    {"--mcu_get_xo3_device_id", only(2), 0x117, false, TRIPLE(on_mcu_get_xo3_device_id)},
+    {"--xxx_mcu_read", only(4), 0x502, false, TRIPLE(on_xxx_mcu_read)},
+    {"--xxx_mcu_write", span(4, 34), 0x503, false, TRIPLE(on_xxx_mcu_write)},
+    {"--mcu_i2c_access", span(4, 12), 0x11B, false, TRIPLE(on_mcu_i2c_access)},
+    {"--mcu_set_fan_speed", only(3), 0x120, false, TRIPLE(on_mcu_set_fan_speed)},
+    {"--xxx_mcu_set_storage", only(14), 0x506, false, TRIPLE(on_xxx_mcu_set_storage)},
+    {"--xxx_mcu_get_storage", only(2), 0x507, false, TRIPLE(on_xxx_mcu_get_storage)},
+    {"--xxx_read", only(5), 0x508, false, TRIPLE(on_xxx_read)},
+    {"--xxx_write", span(5, 35), 0x509, false, TRIPLE(on_xxx_write)},
 };
 
 #undef TRIPLE

@@ -28,6 +28,35 @@ struct req_t {
     union {
         uint8_t raw[4100];
         shutdown_t shutdown;
+        // MCU access: words from byte 8 on, then the bytes of a write.
+        struct {
+            uint32_t major, minor;
+        } mcu_set_hwver;
+        struct {
+            uint32_t group, pin, value;
+        } mcu_gpio_out;
+        struct {
+            uint32_t dev7, rlen;
+            uint8_t data[4092];
+        } mcu_i2c_access;
+        struct {
+            uint32_t speed;
+        } mcu_set_fan_speed;
+        struct {
+            uint32_t reg, count;
+        } xxx_mcu_read;
+        struct {
+            uint32_t reg;
+            uint8_t data[4096];
+        } xxx_mcu_write;
+        uint8_t xxx_mcu_storage[12];
+        struct {
+            uint32_t dev7, reg, count;
+        } xxx_read;
+        struct {
+            uint32_t dev7, reg;
+            uint8_t data[4092];
+        } xxx_write;
     } u;
 };
 
@@ -42,6 +71,25 @@ struct resp_t {
             uint32_t pad;
             double temperature;  // degrees Celsius
         } tarn_tsensor_detect;
+        // MCU access.
+        int32_t flags;  // -1 until the operation succeeded
+        uint32_t board_type;
+        struct {
+            uint8_t aprom[3];
+            uint8_t ldrom;
+        } mcu_version;
+        struct {
+            int32_t major, minor;
+        } mcu_hwver;
+        struct {
+            int32_t flags, result;
+        } mcu_update_edid;
+        uint8_t mcu_get_xo3_device_id[3];
+        struct {
+            int32_t flags;
+            uint8_t data[76];
+        } mcu_i2c_access;
+        uint8_t xxx_mcu_storage[12];
     } u;
 };
 
@@ -50,6 +98,10 @@ static_assert(sizeof(req_t) == 4108 && offsetof(req_t, u) == 8, "req_t: header a
 static_assert(sizeof(resp_t) == 88 && offsetof(resp_t, u) == 8, "resp_t: header and 80 payload bytes");
 static_assert(alignof(resp_t) == 8, "resp_t is 8-byte aligned");
 static_assert(offsetof(resp_t, u.tarn_tsensor_detect.temperature) == 16, "temperature at byte 16");
+static_assert(offsetof(req_t, u.mcu_i2c_access.data) == 16 && offsetof(req_t, u.xxx_write.data) == 16 &&
+                  offsetof(req_t, u.xxx_mcu_write.data) == 12,
+              "write bytes follow the words");
+static_assert(offsetof(resp_t, u.mcu_i2c_access.data) == 12, "tunnel bytes after the flags");
 
 // What a receiver expects: the first u32 is the response id.
 struct resp_id_t {
