@@ -1,0 +1,18 @@
+// Board tables of the commands: rows keyed by board code, looked up with the
+// code of the board we run on. A board without a row has no such function.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "TARNBoardInfo.h"
+
+namespace __rigman_detail__ {
+
+template <typename Row, size_t N>
+const Row* find_board(const Row (&rows)[N], uint32_t board = TARN_BOARD_TYPE) {
+    for (const Row& row : rows)
+        if (row.board == board) return &row;
+    return nullptr;
+}
+
+}  // namespace __rigman_detail__
