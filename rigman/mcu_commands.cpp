@@ -5,6 +5,7 @@
 
 #include "TARNBoardInfo.h"
 #include "ZzUtils.h"
+#include "board_lookup.h"
 #include "mcu_transfers.h"
 #include "s_mcu.h"
 
@@ -36,9 +37,12 @@ const int kEdidCheckMs = 1000;
 const int kTurnaroundMs = 100;
 
 // Boards with a fan the MCU drives.
-const uint32_t kFanBoards[] = {
-    0x0004E151,  // WREN4KOI_V11, WREN4KOI_V12
-    0x0004E152,  // WREN4KOI_V20
+struct fan_board {
+    uint32_t board;
+};
+const fan_board kFanBoards[] = {
+    {0x0004E151},  // WREN4KOI_V11, WREN4KOI_V12
+    {0x0004E152},  // WREN4KOI_V20
 };
 
 // A register read answers its bytes in the response payload.
@@ -181,12 +185,6 @@ void write_registers(resp_t& resp, int dev, u32 reg, u8* bytes, u32 n) {
         return;
     }
     resp.u.flags = 0;
-}
-
-bool has_fan() {
-    for (uint32_t board : kFanBoards)
-        if (board == TARN_BOARD_TYPE) return true;
-    return false;
 }
 
 }  // namespace
@@ -406,7 +404,7 @@ bool on_parse(req_t& req, resp_t&) { return parse_words(req, kId, 1); }
 bool on_req(req_t& req, resp_t& resp) {
     answer_flags(req, resp);
     if (!has_words(req, sizeof req.u.mcu_set_fan_speed)) return true;
-    if (!has_fan()) {
+    if (!find_board(kFanBoards)) {
         __log_print_error("%s(%d): TARN_BOARD_TYPE = 0x%08X, unexpected value", kExecutor, __LINE__, TARN_BOARD_TYPE);
         return true;
     }
