@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "input_format.h"
 #include "mcu_commands.h"
 #include "shutdown.h"
 #include "tsensor.h"
@@ -16,6 +17,8 @@ namespace {
 // id only (the goodbye, property requests of other programs) may stand anywhere.
 const command_row kRows[] = {
     {nullptr, none(), REQ_ID_SHUTDOWN, true, TRIPLE(on_shutdown)},
+    {"--tarn_input_format", only(3), 0x102, true, TRIPLE(on_tarn_input_format)},
+    {"--monitor_tarn_input_format", only(2), 0x10D, true, TRIPLE(on_monitor_tarn_input_format)},
     {"--tarn_tsensor_detect", only(2), 0x123, true, TRIPLE(on_tarn_tsensor_detect)},
     {"--board_type", only(2), 0x100, false, TRIPLE(on_board_type)},
     {"--mcu_version", only(2), 0x101, false, TRIPLE(on_mcu_version)},

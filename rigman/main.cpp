@@ -1,5 +1,6 @@
 // rigman: the board daemon ("--daemon") or, with any other arguments, its
 // command-line client.
+#include <cstdio>
 #include <cstring>
 
 #include "TARNBase.h"
@@ -16,6 +17,9 @@
 #include "log_printers.h"
 
 int main(int argc, char** argv) {
+    // Each log line reaches a pipe or file when it is printed: a monitoring
+    // client ended by a signal loses nothing it has printed.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     __zz_log__::_init_();
     __tarn_sysconfig__::_init_();
     __tarn_boardinfo__::_init_();

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "TARNBase.h"
+
 namespace __rigman_detail__ {
 
 struct header_t {
@@ -57,6 +59,9 @@ struct req_t {
             uint32_t dev7, reg;
             uint8_t data[4092];
         } xxx_write;
+        struct {
+            uint32_t channel;
+        } tarn_input_format;
     } u;
 };
 
@@ -90,6 +95,12 @@ struct resp_t {
             uint8_t data[76];
         } mcu_i2c_access;
         uint8_t xxx_mcu_storage[12];
+        // The query's answer and the monitor's announcements.
+        struct {
+            uint32_t channel;  // input index from 0
+            uint32_t pad;
+            TARNInputFormat format;
+        } input_format;
     } u;
 };
 
@@ -102,6 +113,7 @@ static_assert(offsetof(req_t, u.mcu_i2c_access.data) == 16 && offsetof(req_t, u.
                   offsetof(req_t, u.xxx_mcu_write.data) == 12,
               "write bytes follow the words");
 static_assert(offsetof(resp_t, u.mcu_i2c_access.data) == 12, "tunnel bytes after the flags");
+static_assert(offsetof(resp_t, u.input_format.format) == 16, "input format at byte 16");
 
 // What a receiver expects: the first u32 is the response id.
 struct resp_id_t {

@@ -16,13 +16,6 @@ protected:
     static ProgramRun rigman(const std::vector<std::string>& args, const char* level = "4") {
         return run_program("rigman/rigman", args, {std::string("TARN_LOG_LEVEL=") + level});
     }
-    // Whether every prefix is the start of a line, in this order.
-    static bool in_order(const Lines& lines, const Lines& prefixes) {
-        size_t at = 0;
-        for (const std::string& line : lines)
-            if (at < prefixes.size() && line.compare(0, prefixes[at].size(), prefixes[at]) == 0) ++at;
-        return at == prefixes.size();
-    }
 };
 
 TEST_F(RigmanArgs, UnusableArgumentsAreReportedAndExitZero) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,25 +10,34 @@
 
 std::string program_path(const std::string& path) { return std::string(RIGMAN_BUILD_DIR) + "/" + path; }
 
+pid_t start_program(const std::string& path, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env, int out_fd) {
+    std::string exe = program_path(path);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_fd, 1);
+        if (out_fd != 1) close(out_fd);
+        for (const std::string& e : env) putenv(strdup(e.c_str()));
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
                        const std::vector<std::string>& env) {
     ProgramRun run;
     int fds[2];
-    if (pipe(fds) != 0) return run;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        for (const std::string& e : env) putenv(strdup(e.c_str()));
-        std::string exe = program_path(path);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
+    if (pipe2(fds, O_CLOEXEC) != 0) return run;
+    pid_t pid = start_program(path, args, env, fds[1]);
     close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return run;
+    }
     char buf[4096];
     ssize_t n;
     while ((n = read(fds[0], buf, sizeof buf)) > 0) run.out.append(buf, (size_t)n);

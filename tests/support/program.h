@@ -2,6 +2,7 @@
 // in the environment of the test (so against its simulated root).
 #pragma once
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,11 @@ struct ProgramRun {
 // path: relative to the build tree ("rigman/rigman"). env: extra NAME=value settings.
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {});
+
+// Starts a built program with its standard output on out_fd and returns its
+// pid (-1 when it cannot be started); the caller waits for it.
+pid_t start_program(const std::string& path, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env, int out_fd);
 
 // The absolute path of a built program.
 std::string program_path(const std::string& path);

@@ -1,0 +1,44 @@
+#include "mcu_access.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "TARNBoardInfo.h"
+#include "s_mcu.h"
+
+#define ZZ_LOG_TAG "RIGMAN"
+#include "log_printers.h"
+
+namespace __rigman_detail__ {
+
+namespace {
+
+const uint32_t kLynx40 = 0x0004E135;
+const uint32_t kLynx40V14 = 0x0004E139;
+
+}  // namespace
+
+void GetMCUROMVersion(HI3531ASOC_MCU& mcu, unsigned char* out) {
+    memcpy(out, mcu.mAPROMVersion, sizeof mcu.mAPROMVersion);
+    out[3] = mcu.mLDROMVersion;
+}
+
+void mcu_debug() {
+    if (TARN_BOARD_TYPE != kLynx40 && TARN_BOARD_TYPE != kLynx40V14) return;
+    unsigned char b[20];
+    if (!s_mcu.Read(0x64, 0x55, b, sizeof b)) {
+        __log_print_error("%s(%d): mcu.Read failed", __FUNCTION__, __LINE__);
+        return;
+    }
+    fflush(stdout);  // the date follows what was logged so far
+    int shown = system("date");  // only its output matters
+    (void)shown;
+    __log_print_debug("[ %02X %02X %02X %02X %02X %02X %02X %02X ]", b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
+    __log_print_debug("[ %02X %02X %02X %02X %02X %02X %02X %02X ]", b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                      b[15]);
+    __log_print_debug("[ %02X %02X %02X %02X ]", b[16], b[17], b[18], b[19]);
+}
+
+}  // namespace __rigman_detail__

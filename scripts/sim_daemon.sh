@@ -1,0 +1,71 @@
+# Shell functions shared by scripts/demo and bench/round_trip (source this):
+# a fresh simulated board, and the rigman daemon started on it and stopped.
+# Expects the sim build in build/sim.
+
+RIGMAN=build/sim/rigman/rigman
+
+# A fresh simulated root with the given board string; exported as RIGMAN_SIM_ROOT.
+sim_board() {
+    RIGMAN_SIM_ROOT=$(mktemp -d /tmp/rigman-sim.XXXXXX)
+    export RIGMAN_SIM_ROOT
+    mkdir -p "$RIGMAN_SIM_ROOT/etc" "$RIGMAN_SIM_ROOT/var/run" "$RIGMAN_SIM_ROOT/dev" "$RIGMAN_SIM_ROOT/sim/mcu"
+    echo "$1" >"$RIGMAN_SIM_ROOT/etc/board_info"
+}
+
+# The simulated MCU's resolution record of board input $1 (of four; input i is
+# record 3 - i): lines per field, width, rate, flags (bit 0 interlaced, bit 1
+# rate x 1000/1001).
+sim_input() {
+    local regs="$RIGMAN_SIM_ROOT/sim/mcu/regs" offset=$((6 * (3 - $1)))
+    [ -f "$regs" ] || head -c 256 /dev/zero >"$regs"
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x\\x%02x\\x%02x' \
+        $(($2 & 255)) $(($2 >> 8)) $(($3 & 255)) $(($3 >> 8)) "$4" "$5")" |
+        dd of="$regs" bs=1 seek="$offset" conv=notrunc status=none
+}
+
+# The pid of the process that listens on the daemon's socket.
+daemon_pid() {
+    local sock="$RIGMAN_SIM_ROOT/var/rigman_mq" inode fd
+    inode=$(awk -v p="$sock" '$8 == p && $4 == "00010000" { print $7; exit }' /proc/net/unix)
+    [ -n "$inode" ] || return 1
+    fd=$(find /proc/[0-9]*/fd -maxdepth 1 -lname "socket:\[$inode\]" 2>/dev/null | head -n 1)
+    [ -n "$fd" ] || return 1
+    fd=${fd#/proc/}
+    echo "${fd%%/*}"
+}
+
+# Starts the daemon (its log in $RIGMAN_SIM_ROOT/daemon.log) and sets DAEMON_PID.
+start_daemon() {
+    "$RIGMAN" --daemon >"$RIGMAN_SIM_ROOT/daemon.log"
+    for _ in $(seq 100); do
+        DAEMON_PID=$(daemon_pid) && return 0
+        sleep 0.05
+    done
+    echo "the daemon did not start:" >&2
+    cat "$RIGMAN_SIM_ROOT/daemon.log" >&2
+    return 1
+}
+
+# Whether process $1 has ended (a zombie that nobody reaps counts as ended).
+ended() {
+    local state
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 0
+    [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# SIGTERM to the daemon, then waits until it has ended.
+stop_daemon() {
+    [ -n "${DAEMON_PID:-}" ] || return 0
+    kill -TERM "$DAEMON_PID" 2>/dev/null || true
+    for _ in $(seq 100); do
+        ended "$DAEMON_PID" && break
+        sleep 0.05
+    done
+    DAEMON_PID=
+}
+
+# Stops the daemon and removes the simulated root.
+sim_cleanup() {
+    stop_daemon
+    [ -n "${RIGMAN_SIM_ROOT:-}" ] && rm -rf "$RIGMAN_SIM_ROOT"
+}

@@ -1,0 +1,214 @@
+#include "daemon_fixture.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "boardsim/backdoor.h"
+#include "boardsim/mcu_backdoor.h"
+#include "boardsim/sim_root.h"
+#include "framing.h"
+#include "sim_test.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const char* const kDaemonLog = "/daemon.log";
+
+// Polls f until it holds or the deadline passes.
+bool eventually(const std::function<bool()>& f, milliseconds within) {
+    Clock::time_point deadline = Clock::now() + within;
+    for (;;) {
+        if (f()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+}
+
+// Whether the child has ended; its status then in *status.
+bool reaped(pid_t pid, int* status) { return waitpid(pid, status, WNOHANG) == pid; }
+
+// The pid of the process that serves a connection, 0 when unknown.
+pid_t peer_pid(int fd) {
+    ucred cred = {};
+    socklen_t len = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 ? cred.pid : 0;
+}
+
+}  // namespace
+
+Background::Background(const std::string& path, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_ = start_program(path, args, env, fds[1]);
+    close(fds[1]);
+    out_ = fds[0];
+}
+
+Background::~Background() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        wait();
+    }
+    if (out_ >= 0) close(out_);
+}
+
+bool Background::read_some(Clock::time_point deadline) {
+    if (out_ < 0) return false;
+    int left = (int)std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    pollfd p = {out_, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, left) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(out_, buf, sizeof buf);
+    if (n <= 0) {
+        close(out_);
+        out_ = -1;
+        return false;
+    }
+    pending_.append(buf, (size_t)n);
+    size_t end;
+    while ((end = pending_.find('\n')) != std::string::npos) {
+        Lines got = without_source_lines(plain_lines(pending_.substr(0, end)));
+        lines_.insert(lines_.end(), got.begin(), got.end());
+        pending_.erase(0, end + 1);
+    }
+    return true;
+}
+
+const Lines& Background::lines_until(const std::function<bool(const Lines&)>& done, milliseconds within) {
+    Clock::time_point deadline = Clock::now() + within;
+    while (!done(lines_) && read_some(deadline)) {
+    }
+    return lines_;
+}
+
+const Lines& Background::all_lines(milliseconds within) {
+    Clock::time_point deadline = Clock::now() + within;
+    while (read_some(deadline)) {
+    }
+    return lines_;
+}
+
+int Background::wait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void DaemonTest::SetUp() {
+    // The daemon outlives the process that starts it; it becomes this
+    // process's child then, so that the test can see it end.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    setenv("RIGMAN_SIM_TIME_SCALE", "0", 1);
+    root_ = boardsim::make_root(board());
+}
+
+void DaemonTest::TearDown() {
+    if (daemon_pid_ > 0) {
+        EXPECT_TRUE(stop_daemon()) << "the daemon ends cleanly and removes its socket";
+    }
+    // Whatever else was left behind (a service that never came up).
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+pid_t DaemonTest::launch_daemon(const std::vector<std::string>& env) {
+    std::vector<std::string> settings = {"TARN_LOG_LEVEL=0", "TARN_RIGMAN_POLLING_DURATION=20"};
+    settings.insert(settings.end(), env.begin(), env.end());
+    std::string log = root_ + kDaemonLog;
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ADD_FAILURE() << "cannot write " << log;
+        return -1;
+    }
+    pid_t starter = start_program("rigman/rigman", {"--daemon"}, settings, out);
+    close(out);
+    int status = -1;
+    if (starter <= 0 || waitpid(starter, &status, 0) != starter || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the starting process did not return 0";
+        return -1;
+    }
+    return starter;
+}
+
+void DaemonTest::start_daemon(const std::vector<std::string>& env) {
+    pid_t starter = launch_daemon(env);
+    ASSERT_GT(starter, 0);
+    // Connections made before the service took the socket over name the starter.
+    bool found = eventually(
+        [&] {
+            int fd = connect_raw();
+            if (fd < 0) return false;
+            pid_t pid = peer_pid(fd);
+            close(fd);
+            if (pid <= 0 || pid == starter) return false;
+            daemon_pid_ = pid;
+            return true;
+        },
+        milliseconds(5000));
+    ASSERT_TRUE(found) << ::testing::PrintToString(daemon_log());
+}
+
+bool DaemonTest::stop_daemon(int signo) {
+    if (daemon_pid_ <= 0) return false;
+    pid_t pid = daemon_pid_;
+    daemon_pid_ = -1;
+    if (kill(pid, signo) != 0) return false;
+    int status = -1;
+    if (!eventually([&] { return reaped(pid, &status); }, milliseconds(5000))) {
+        ADD_FAILURE() << "the daemon did not end on signal " << signo;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    struct stat st;
+    bool removed = stat(__rigman_detail__::daemon_address().sun_path, &st) != 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && removed;
+}
+
+bool DaemonTest::service_ended(milliseconds within) {
+    return eventually([] { return waitpid(-1, nullptr, WNOHANG) > 0; }, within);
+}
+
+ProgramRun DaemonTest::rigman(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::vector<std::string> settings = {"TARN_LOG_LEVEL=4"};
+    settings.insert(settings.end(), env.begin(), env.end());
+    ProgramRun run = run_program("rigman/rigman", args, settings);
+    run.lines = without_source_lines(run.lines);
+    return run;
+}
+
+Lines DaemonTest::daemon_log() const {
+    std::string text;
+    boardsim::read_file(root_ + kDaemonLog, &text);
+    return without_source_lines(plain_lines(text));
+}
+
+bool DaemonTest::daemon_logged(const std::string& prefix, milliseconds within) const {
+    return eventually([&] { return count_prefix(daemon_log(), prefix) > 0; }, within);
+}
+
+int DaemonTest::connect_raw() {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr = __rigman_detail__::daemon_address();
+    if (fd >= 0 && connect(fd, (const sockaddr*)&addr, sizeof addr) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+void DaemonTest::seed_resolution(int input, uint16_t lines_per_field, uint16_t width, uint8_t fps, uint8_t flags) {
+    boardsim::seed_mcu_registers((uint8_t)(6 * (3 - input)),
+                                 {(uint8_t)lines_per_field, (uint8_t)(lines_per_field >> 8), (uint8_t)width,
+                                  (uint8_t)(width >> 8), fps, flags});
+}

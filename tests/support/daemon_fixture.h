@@ -1,0 +1,79 @@
+// Fixture of the end-to-end tests of the daemon: a fresh simulated root per
+// test, the real "rigman --daemon" started on it (its log in a file of the
+// root), client commands run as the user would, and the daemon stopped with
+// SIGTERM. Simulator sleeps are not slept.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "log_lines.h"
+#include "program.h"
+#include "protocol.h"
+
+using Lines = std::vector<std::string>;
+
+// A program running in the background, its standard output read line by line.
+class Background {
+public:
+    Background(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env);
+    ~Background();  // ends it with SIGTERM if it still runs
+
+    // Waits until the plain lines read so far satisfy done, or the deadline
+    // passes; returns them.
+    const Lines& lines_until(const std::function<bool(const Lines&)>& done,
+                             std::chrono::milliseconds within = std::chrono::seconds(5));
+    // Reads until the program closes its output; returns every line.
+    const Lines& all_lines(std::chrono::milliseconds within = std::chrono::seconds(5));
+    // Its exit status once it has ended, -1 when it did not exit normally.
+    int wait();
+
+private:
+    bool read_some(std::chrono::steady_clock::time_point deadline);
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string pending_;
+    Lines lines_;
+};
+
+class DaemonTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    virtual std::string board() const { return "WREN4HDMI_V14"; }
+
+    // Runs "rigman --daemon" with these extra settings, its log to the root's
+    // daemon.log, and waits for the starting process, which returns at once
+    // (0 in the status); its pid, -1 when it failed.
+    pid_t launch_daemon(const std::vector<std::string>& env = {});
+    // Launches the daemon and waits until its service process answers.
+    void start_daemon(const std::vector<std::string>& env = {});
+    // Signals the service, then waits for it to end: true when it exited and
+    // removed its socket.
+    bool stop_daemon(int signo = SIGTERM);
+    // Waits for a service process that ended on its own; true once it has.
+    static bool service_ended(std::chrono::milliseconds within = std::chrono::seconds(5));
+
+    // One client command; its plain output lines.
+    ProgramRun rigman(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    // The daemon's log so far, plain lines with source lines as N.
+    Lines daemon_log() const;
+    // Waits until the daemon's log holds a line that starts with prefix.
+    bool daemon_logged(const std::string& prefix, std::chrono::milliseconds within = std::chrono::seconds(5)) const;
+
+    // A raw connection to the daemon's socket, -1 when refused.
+    static int connect_raw();
+
+    // The MCU register-file record of board input i (the WREN4HDMI boards
+    // report input i in record 3 - i).
+    static void seed_resolution(int input, uint16_t lines_per_field, uint16_t width, uint8_t fps, uint8_t flags);
+
+    pid_t daemon_pid_ = -1;
+    std::string root_;
+};
