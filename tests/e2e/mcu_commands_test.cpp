@@ -9,7 +9,16 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using McuCommands = DaemonTest;
+class McuCommands : public DaemonTest {
+protected:
+    // The service answers once it has brought the board up: after the first
+    // answer, the MCU's traffic and state are the commands' alone.
+    void start_board() {
+        start_daemon();
+        ASSERT_EQ(0, rigman({"--board_type"}).status);
+        boardsim::clear_trace();
+    }
+};
 
 // The client's own lines at DEBUG too: those of its [RIGMAN] module, without
 // the version line every start logs.
@@ -39,13 +48,12 @@ TEST_F(McuCommands, BoardTypeAndMcuVersion) {
 TEST_F(McuCommands, VersionOfAnMcuThatSatInItsBootLoaderAtStart) {
     boardsim::set_mcu_without_application(true);
     start_daemon();
-    boardsim::set_mcu_without_application(false);  // the versions are those read at start
     EXPECT_EQ((Lines{"INFO[RIGMAN]: aprom = [0(0x00) 0(0x00) 0(0x00) 21(0x15)]", "INFO[RIGMAN]: ldrom = [21(0x15)]"}),
               rigman({"--mcu_version"}).lines);
 }
 
 TEST_F(McuCommands, HardwareVersionAndStorageAreKeptByTheMcu) {
-    start_daemon();
+    start_board();
     EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, rigman({"--mcu_set_hwver", "2", "0x7"}).lines);
     EXPECT_EQ((Bytes{2, 7}), boardsim::mcu_hardware_version());
     EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = 2.7"}, rigman({"--mcu_hwver"}).lines);
@@ -65,8 +73,7 @@ TEST_F(McuCommands, HardwareVersionAndStorageAreKeptByTheMcu) {
 }
 
 TEST_F(McuCommands, EdidSelfUpdate) {
-    start_daemon();
-    boardsim::clear_trace();
+    start_board();
     EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0, result = 1"}, rigman({"--mcu_update_edid"}).lines);
     EXPECT_EQ(1u, boardsim::mcu_edid_updates());
     EXPECT_TRUE(in_order(boardsim::trace_lines(), {"i2c w 0x66 E2", "sleep 2000000", "i2c w 0x66 E3", "sleep 1000000",
@@ -74,7 +81,7 @@ TEST_F(McuCommands, EdidSelfUpdate) {
 }
 
 TEST_F(McuCommands, OutputLineAndFpgaId) {
-    start_daemon();
+    start_board();
     EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, rigman({"--mcu_gpio_out", "0x91", "3", "1"}).lines);
     EXPECT_EQ(1, boardsim::mcu_line_level(0x91, 3));
     EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, rigman({"--mcu_gpio_out", "0x91", "3", "0"}).lines);
@@ -85,8 +92,7 @@ TEST_F(McuCommands, OutputLineAndFpgaId) {
 }
 
 TEST_F(McuCommands, TunnelledTransfers) {
-    start_daemon();
-    boardsim::clear_trace();
+    start_board();
     ProgramRun nothing = rigman({"--mcu_i2c_access", "0x50", "0"}, {"TARN_LOG_LEVEL=3"});
     EXPECT_EQ((Lines{"INFO[RIGMAN]: flags = 0", "DEBUG[RIGMAN]: bytes = 0"}), with_debug(nothing));
     EXPECT_EQ(0u, count_prefix(boardsim::trace_lines(), "i2c w 0x66 A"));  // no frame, only the wait
@@ -109,7 +115,7 @@ TEST_F(McuCommands, TunnelledTransfers) {
 
 TEST_F(McuCommands, RawReadsAndWrites) {
     boardsim::seed_mcu_registers(0xF0, counting(9, 0xA0));
-    start_daemon();
+    start_board();
     Lines nine = {"INFO[RIGMAN]: [ 0xA0 0xA1 0xA2 0xA3 0xA4 0xA5 0xA6 0xA7 ]", "INFO[RIGMAN]: [ 0xA8 ]"};
     EXPECT_EQ(nine, rigman({"--xxx_mcu_read", "0xF0", "9"}).lines);
     EXPECT_EQ(nine, rigman({"--xxx_read", "0x32", "0xF0", "9"}).lines);
@@ -124,12 +130,12 @@ TEST_F(McuCommands, RawReadsAndWrites) {
     ProgramRun read = rigman({"--xxx_read", "0x10", "0", "4"}, {"TARN_LOG_LEVEL=3"});
     EXPECT_EQ(Lines{"DEBUG[RIGMAN]: bytes = 0"}, with_debug(read));
     EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, rigman({"--xxx_write", "0x10", "0", "1"}).lines);
-    EXPECT_TRUE(in_order(daemon_log(), {"ERROR[RIGMAN]: on_req(N): mcu.Read failed",
-                                        "ERROR[RIGMAN]: on_req(N): mcu.Write failed"}));
+    EXPECT_TRUE(in_order(daemon_log(),
+                         {"ERROR[RIGMAN]: on_req(N): mcu.Read failed", "ERROR[RIGMAN]: on_req(N): mcu.Write failed"}));
 }
 
 TEST_F(McuCommands, FanSpeedRefusedOnABoardWithoutAFan) {
-    start_daemon();
+    start_board();
     EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, rigman({"--mcu_set_fan_speed", "50"}).lines);
     EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: on_req(N): TARN_BOARD_TYPE = 0x0004E138, unexpected value"));
     EXPECT_EQ(-1, boardsim::mcu_fan_speed());
