@@ -37,6 +37,15 @@ struct McuState {
     uint8_t cursor_next;        // register file: the next byte written sets the cursor
     Mailbox channel;            // the application's command channel
     Mailbox loader;             // the boot loader's port
+    // Kept in the MCU's flash: hardware version (major, minor) and the storage bytes.
+    uint8_t hardware_version[2];
+    uint8_t storage[12];
+    uint8_t fpga_id[3];       // the FPGA's device id, as the MCU reads it
+    uint8_t fan_set;          // the fan speed was set at least once
+    uint8_t fan_speed;        // the speed last set
+    uint8_t edid_result;      // what the EDID check tells after a finished self-update
+    uint32_t edid_updates;    // EDID self-updates started
+    uint64_t edid_done_at_us;  // virtual time the last self-update ends; 0: none started
 };
 
 McuState& mcu_state();
@@ -49,6 +58,10 @@ extern const char* const kMcuReplyDelay;     // ms the application takes to prep
 
 // Sets the answer of a mailbox, readable after delay_us.
 void post_answer(Mailbox& box, const uint8_t* bytes, size_t n, uint64_t delay_us);
+
+// The application's answer on its command channel, ready after its reply
+// delay (kMcuReplyDelay, default 50 ms).
+void prepare_reply(McuState& s, const uint8_t* bytes, size_t n);
 
 // A mailbox of the application or of the boot loader, with the handler of
 // its requests.
@@ -66,6 +79,13 @@ private:
     Mailbox McuState::*box_;
     void (*run_)(McuState&, const uint8_t* request, size_t n);
 };
+
+// A memory of 256 byte registers behind the MCU's tunnel, at a 7-bit address
+// (the EDID memory at 0x50). The first data byte of a frame sets its pointer,
+// the further bytes are written from there on; a reply of rlen bytes is read
+// from the pointer on. Kept in "mcu/tunnel_0xNN".
+uint8_t* tunnel_memory(uint8_t addr7);
+void tunnel_memory_access(McuState& s, uint8_t addr7, const uint8_t* data, size_t n, uint8_t rlen);
 
 // The devices, for the bus.
 I2cDevice& mcu_register_file();

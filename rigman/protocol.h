@@ -77,6 +77,35 @@ struct req_t {
             uint32_t mode, width, height, fps, scan_type;
         } mcu_set_video_out_mode;
         oled_property_t xxx_oled_property;
+        // MCU access: words from byte 8 on, then the bytes of a write.
+        struct {
+            uint32_t major, minor;
+        } mcu_set_hwver;
+        struct {
+            uint32_t group, pin, value;
+        } mcu_gpio_out;
+        struct {
+            uint32_t dev7, rlen;
+            uint8_t data[4092];
+        } mcu_i2c_access;
+        struct {
+            uint32_t speed;
+        } mcu_set_fan_speed;
+        struct {
+            uint32_t reg, count;
+        } xxx_mcu_read;
+        struct {
+            uint32_t reg;
+            uint8_t data[4096];
+        } xxx_mcu_write;
+        uint8_t xxx_mcu_storage[12];
+        struct {
+            uint32_t dev7, reg, count;
+        } xxx_read;
+        struct {
+            uint32_t dev7, reg;
+            uint8_t data[4092];
+        } xxx_write;
         struct {
             uint32_t channel;
         } tarn_input_format;
@@ -133,6 +162,24 @@ struct resp_t {
             int32_t value;  // -1: nothing read
         } reg_read;
         oled_property_t xxx_oled_property;
+        // MCU access.
+        uint32_t board_type;
+        struct {
+            uint8_t aprom[3];
+            uint8_t ldrom;
+        } mcu_version;
+        struct {
+            int32_t major, minor;
+        } mcu_hwver;
+        struct {
+            int32_t flags, result;
+        } mcu_update_edid;
+        uint8_t mcu_get_xo3_device_id[3];
+        struct {
+            int32_t flags;
+            uint8_t data[76];
+        } mcu_i2c_access;
+        uint8_t xxx_mcu_storage[12];
         // The query's answer and the monitor's announcements.
         struct {
             uint32_t channel;  // input index from 0
@@ -158,6 +205,10 @@ static_assert(offsetof(req_t, u.tarn_property_wren4hdmi_button_backlight.no_resp
 static_assert(offsetof(req_t, u.mcu_set_video_out_mode.scan_type) == 24, "scan type at byte 24");
 static_assert(offsetof(req_t, u.xxx_oled_property.data) == 20 && offsetof(resp_t, u.xxx_oled_property.data) == 20,
               "OLED data at byte 20");
+static_assert(offsetof(req_t, u.mcu_i2c_access.data) == 16 && offsetof(req_t, u.xxx_write.data) == 16 &&
+                  offsetof(req_t, u.xxx_mcu_write.data) == 12,
+              "write bytes follow the words");
+static_assert(offsetof(resp_t, u.mcu_i2c_access.data) == 12, "tunnel bytes after the flags");
 static_assert(offsetof(resp_t, u.input_format.format) == 16, "input format at byte 16");
 
 // What a receiver expects: the first u32 is the response id.
