@@ -15,6 +15,7 @@
 
 #include "boardsim/faults.h"
 #include "boardsim/mcu_model.h"
+#include "boardsim/oled_model.h"
 #include "boardsim/sim_root.h"
 #include "boardsim/trace.h"
 
@@ -29,6 +30,7 @@ struct BusSlot {
 
 const BusSlot kBus[] = {
     {0x60, mcu_boot_loader_busy},
+    {0x62, oled_controller},
     {0x64, mcu_register_file},
     {0x66, mcu_command_channel},
     {0x6C, mcu_boot_loader_port},

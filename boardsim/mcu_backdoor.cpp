@@ -1,5 +1,6 @@
 #include "boardsim/mcu_backdoor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -19,19 +20,47 @@ void set_or_clear(const std::string& name, bool on, const std::string& value = "
         clear_fault(name);
 }
 
-}  // namespace
-
-void seed_mcu_registers(uint8_t offset, const std::vector<uint8_t>& bytes) {
-    uint8_t* regs = mcu_registers();
-    for (uint8_t b : bytes) regs[offset++] = b;
+// Byte stores of up to 256 bytes, from offset on, wrapping at 256.
+void seed_bytes(uint8_t* store, uint8_t offset, const std::vector<uint8_t>& bytes) {
+    for (uint8_t b : bytes) store[offset++] = b;
 }
 
-std::vector<uint8_t> mcu_register_bytes(uint8_t offset, size_t n) {
-    const uint8_t* regs = mcu_registers();
+std::vector<uint8_t> read_bytes(const uint8_t* store, uint8_t offset, size_t n) {
     std::vector<uint8_t> out;
-    while (n--) out.push_back(regs[offset++]);
+    while (n--) out.push_back(store[offset++]);
     return out;
 }
+
+}  // namespace
+
+void seed_mcu_registers(uint8_t offset, const std::vector<uint8_t>& bytes) { seed_bytes(mcu_registers(), offset, bytes); }
+
+std::vector<uint8_t> mcu_register_bytes(uint8_t offset, size_t n) { return read_bytes(mcu_registers(), offset, n); }
+
+void set_mcu_hardware_version(uint8_t major, uint8_t minor) {
+    mcu_state().hardware_version[0] = major;
+    mcu_state().hardware_version[1] = minor;
+}
+
+std::vector<uint8_t> mcu_hardware_version() { return read_bytes(mcu_state().hardware_version, 0, 2); }
+
+void set_mcu_storage(const std::vector<uint8_t>& twelve) {
+    McuState& s = mcu_state();
+    memcpy(s.storage, twelve.data(), std::min(twelve.size(), sizeof s.storage));
+}
+
+std::vector<uint8_t> mcu_storage() { return read_bytes(mcu_state().storage, 0, sizeof mcu_state().storage); }
+
+void set_mcu_fpga_id(uint8_t b0, uint8_t b1, uint8_t b2) { seed_bytes(mcu_state().fpga_id, 0, {b0, b1, b2}); }
+
+int mcu_fan_speed() {
+    const McuState& s = mcu_state();
+    return s.fan_set ? s.fan_speed : -1;
+}
+
+unsigned mcu_edid_updates() { return mcu_state().edid_updates; }
+
+void set_mcu_edid_result(uint8_t result) { mcu_state().edid_result = result; }
 
 void set_mcu_versions(const McuVersions& versions) {
     McuState& s = mcu_state();

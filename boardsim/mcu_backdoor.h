@@ -26,6 +26,21 @@ void set_mcu_in_boot_loader(bool in_boot_loader);
 // The level last driven on an output line, -1 when never driven.
 int mcu_line_level(unsigned port, unsigned pin);
 
+// Bytes the MCU keeps in its flash: the hardware version (major, minor) and
+// the 12 storage bytes.
+void set_mcu_hardware_version(uint8_t major, uint8_t minor);
+std::vector<uint8_t> mcu_hardware_version();
+void set_mcu_storage(const std::vector<uint8_t>& twelve);
+std::vector<uint8_t> mcu_storage();
+// The FPGA device id the MCU reports (three bytes).
+void set_mcu_fpga_id(uint8_t b0, uint8_t b1, uint8_t b2);
+// The fan speed last set, -1 when never set.
+int mcu_fan_speed();
+// EDID self-updates started (0xE2), and the result byte that the check
+// (0xE3) answers once an update has ended (default 1).
+unsigned mcu_edid_updates();
+void set_mcu_edid_result(uint8_t result);
+
 // Received bytes left in the SoC controller's receive FIFO.
 void i2c_stale_rx(const std::vector<uint8_t>& bytes);
 

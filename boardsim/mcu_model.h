@@ -37,6 +37,15 @@ struct McuState {
     uint8_t cursor_next;        // register file: the next byte written sets the cursor
     Mailbox channel;            // the application's command channel
     Mailbox loader;             // the boot loader's port
+    // Kept in the MCU's flash: hardware version (major, minor) and the storage bytes.
+    uint8_t hardware_version[2];
+    uint8_t storage[12];
+    uint8_t fpga_id[3];       // the FPGA's device id, as the MCU reads it
+    uint8_t fan_set;          // the fan speed was set at least once
+    uint8_t fan_speed;        // the speed last set
+    uint8_t edid_result;      // what the EDID check tells after a finished self-update
+    uint32_t edid_updates;    // EDID self-updates started
+    uint64_t edid_done_at_us;  // virtual time the last self-update ends; 0: none started
 };
 
 McuState& mcu_state();
@@ -49,7 +58,9 @@ extern const char* const kMcuReplyDelay;     // ms the application takes to prep
 
 // Sets the answer of a mailbox, readable after delay_us.
 void post_answer(Mailbox& box, const uint8_t* bytes, size_t n, uint64_t delay_us);
-// The application's reply on its command channel, readable after its reply delay.
+
+// The application's answer on its command channel, ready after its reply
+// delay (kMcuReplyDelay, default 50 ms).
 void prepare_reply(McuState& s, const uint8_t* bytes, size_t n);
 // The boot loader answers within this time: before any sender reads.
 const uint64_t kLoaderAnswerDelayUs = 2000;

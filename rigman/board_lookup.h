@@ -1,6 +1,7 @@
 // Board tables of the commands: rows keyed by board code, looked up with the
 // code of the board we run on. A board without a row has no such function.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,12 @@ template <typename Row, size_t N>
 const Row* find_board(const Row (&rows)[N], uint32_t board = TARN_BOARD_TYPE) {
     for (const Row& row : rows)
         if (row.board == board) return &row;
+    return nullptr;
+}
+
+// A table none of whose boards has its package yet.
+template <typename Row>
+const Row* find_board(const std::array<Row, 0>&, uint32_t = TARN_BOARD_TYPE) {
     return nullptr;
 }
 

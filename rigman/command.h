@@ -16,3 +16,11 @@ extern char** g_argv;
 typedef bool (*command_fn)(req_t& req, resp_t& resp);
 
 }  // namespace __rigman_detail__
+
+// Declares the triple of the command namespace name (inside __rigman_detail__).
+#define RIGMAN_COMMAND(name)                 \
+    namespace name {                         \
+    bool on_parse(req_t& req, resp_t& resp); \
+    bool on_req(req_t& req, resp_t& resp);   \
+    bool on_resp(req_t& req, resp_t& resp);  \
+    }

@@ -1,0 +1,210 @@
+#include "led_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "HI3531ASOC_MCU.h"
+#include "WREN4HDMI.h"
+#include "board_command.h"
+#include "s_mcu.h"
+
+#define ZZ_LOG_TAG "RIGMAN"
+#include "log_printers.h"
+
+namespace __rigman_detail__ {
+
+namespace {
+
+const uint32_t kLed = 0x108;
+const uint32_t kKeyStatus = 0x109;
+
+// One LED through the board's own LED record: the values in order, the
+// record's bytes past them 0.
+template <typename Led, bool (*SetLED)(HI3531ASOC_MCU&, int, const Led&)>
+bool set_led(HI3531ASOC_MCU& mcu, int index, const uint8_t* values, uint32_t count) {
+    Led led = {};
+    memcpy(led.value, values, std::min<size_t>(count, sizeof led.value));
+    return SetLED(mcu, index, led);
+}
+
+struct LedRow {
+    uint32_t board;
+    uint32_t values;  // exactly this many values are taken
+    bool (*set)(HI3531ASOC_MCU& mcu, int index, const uint8_t* values, uint32_t count);
+};
+
+const LedRow kLedBoards[] = {
+    {0x0004E136, 8, set_led<_wren4hdmi_v12_detail_::LED, _wren4hdmi_v12_detail_::SetLED>},
+    {0x0004E137, 8, set_led<_wren4hdmi_v13_detail_::LED, _wren4hdmi_v13_detail_::SetLED>},
+    {0x0004E138, 8, set_led<_wren4hdmi_v14_detail_::LED, _wren4hdmi_v14_detail_::SetLED>},
+};
+
+struct KeyRow {
+    uint32_t board;
+    bool (*get)(HI3531ASOC_MCU& mcu, unsigned char* keys);  // the board's 8 key bytes
+    const char* name;                                       // names it in its failure line
+};
+
+// No board with keys has its package yet.
+const std::array<KeyRow, 0> kKeyBoards = {};
+
+template <typename Record>
+struct PropertyRow {
+    uint32_t board;
+    bool (*set)(HI3531ASOC_MCU& mcu, const Record& record);
+};
+
+// WREN4HDMIQL shares the WREN4HDMI package but not this request.
+const PropertyRow<TARN_PROPERTY_WREN4SDI_LED_IN> kLedBlockBoards[] = {
+    {0x0004E134, _wren4hdmi_detail_::SetLEDStatus},
+};
+
+const PropertyRow<TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN> kBacklightBoards[] = {
+    {0x0004E136, _wren4hdmi_v12_detail_::SetLEDStatus},
+    {0x0004E137, _wren4hdmi_v13_detail_::SetLEDStatus},
+    {0x0004E138, _wren4hdmi_v14_detail_::SetLEDStatus},
+};
+
+const PropertyRow<TARN_PROPERTY_WREN4SDI_AUDIO_MIXER_IN> kMixerBoards[] = {
+    {0x0004E136, _wren4hdmi_v12_detail_::SetAudioMixerMask},
+    {0x0004E137, _wren4hdmi_v13_detail_::SetAudioMixerMask},
+    {0x0004E138, _wren4hdmi_v14_detail_::SetAudioMixerMask},
+};
+
+// The WREN4_V11 package is not built yet.
+const std::array<PropertyRow<TARN_PROPERTY_WREN4_LED_VALUE>, 0> kWren4LedBoards = {};
+
+// The record at byte 8 to the board's setter; the sender must send it whole.
+template <typename Record, typename Rows>
+void set_property(const req_t& req, resp_t& resp, const Record& record, const Rows& rows) {
+    set_board(req, resp, sizeof record, rows, [&](const PropertyRow<Record>& row) { return row.set(s_mcu, record); });
+}
+
+}  // namespace
+
+namespace on_mcu_led {
+
+bool on_parse(req_t& req, resp_t&) {
+    auto& led = req.u.mcu_led;
+    req.h.id = kLed;
+    req.h.payload_size = sizeof led;
+    if (!parse_number(2, led.index)) return false;
+    led.argc = g_argc - 3;
+    if (!parse_bytes(3, led.value)) return false;
+    led.no_response = 0;
+    return true;
+}
+
+bool on_req(req_t& req, resp_t& resp) {
+    const auto& led = req.u.mcu_led;
+    const char* where = __FUNCTION__;
+    set_board(req, resp, sizeof led, kLedBoards, [&](const LedRow& row) {
+        if (led.argc != row.values) {
+            __log_print_error("%s(%d): req.u.mcu_led.argc = %d, unexpected value", where, __LINE__, led.argc);
+            return false;
+        }
+        if (!row.set(s_mcu, static_cast<int>(led.index), led.value, led.argc)) {
+            __log_print_error("%s(%d): SetLED failed", where, __LINE__);
+            return false;
+        }
+        return true;
+    });
+    if (req.h.payload_size >= sizeof led && led.no_response) resp.h.id = 0;
+    return true;
+}
+
+bool on_resp(req_t&, resp_t& resp) { return print_flags(resp, kLed); }
+
+}  // namespace on_mcu_led
+
+namespace on_mcu_key_status {
+
+bool on_parse(req_t& req, resp_t&) {
+    req.h.id = kKeyStatus;
+    req.h.payload_size = 4;
+    memset(req.u.raw, 0, 4);
+    return true;
+}
+
+// The board fills the first eight key bytes; the rest stay 0xFF.
+bool on_req(req_t& req, resp_t& resp) {
+    resp.h.id = resp_id(req.h.id);
+    resp.h.payload_size = sizeof resp.u.mcu_key_status;
+    memset(resp.u.mcu_key_status, 0xFF, sizeof resp.u.mcu_key_status);
+    const KeyRow* row = find_board(kKeyBoards);
+    if (!row)
+        no_board_function();
+    else if (!row->get(s_mcu, resp.u.mcu_key_status))
+        __log_print_error("%s(%d): %s failed", __FUNCTION__, __LINE__, row->name);
+    return true;
+}
+
+bool on_resp(req_t&, resp_t& resp) {
+    if (!answers(resp, kKeyStatus)) return false;
+    for (int first = 0; first < 16; first += 8) {
+        const uint8_t* k = resp.u.mcu_key_status + first;
+        __log_print_info("key_status[%d..%d] = [ 0x%02X 0x%02X 0x%02X 0x%02X 0x%02X 0x%02X 0x%02X 0x%02X ]", first,
+                         first + 8, k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7]);
+    }
+    return true;
+}
+
+}  // namespace on_mcu_key_status
+
+namespace on_tarn_property_wren4hdmi_led {
+
+bool on_parse(req_t&, resp_t&) { return reach_unexpectedly(__FUNCTION__); }
+
+bool on_req(req_t& req, resp_t& resp) {
+    set_property(req, resp, req.u.tarn_property_wren4hdmi_led, kLedBlockBoards);
+    return true;
+}
+
+bool on_resp(req_t&, resp_t&) { return reach_unexpectedly(__FUNCTION__); }
+
+}  // namespace on_tarn_property_wren4hdmi_led
+
+namespace on_tarn_property_wren4hdmi_button_backlight {
+
+bool on_parse(req_t&, resp_t&) { return reach_unexpectedly(__FUNCTION__); }
+
+// The record's closing word asks for no answer.
+bool on_req(req_t& req, resp_t& resp) {
+    const auto& backlight = req.u.tarn_property_wren4hdmi_button_backlight;
+    set_property(req, resp, backlight, kBacklightBoards);
+    if (req.h.payload_size >= sizeof backlight && backlight.no_response) resp.h.id = 0;
+    return true;
+}
+
+bool on_resp(req_t&, resp_t&) { return reach_unexpectedly(__FUNCTION__); }
+
+}  // namespace on_tarn_property_wren4hdmi_button_backlight
+
+namespace on_tarn_property_wren4hdmi_audio_mixer {
+
+bool on_parse(req_t&, resp_t&) { return reach_unexpectedly(__FUNCTION__); }
+
+bool on_req(req_t& req, resp_t& resp) {
+    set_property(req, resp, req.u.tarn_property_wren4hdmi_audio_mixer, kMixerBoards);
+    return true;
+}
+
+bool on_resp(req_t&, resp_t&) { return reach_unexpectedly(__FUNCTION__); }
+
+}  // namespace on_tarn_property_wren4hdmi_audio_mixer
+
+namespace on_tarn_property_wren4_led {
+
+bool on_parse(req_t&, resp_t&) { return reach_unexpectedly(__FUNCTION__); }
+
+bool on_req(req_t& req, resp_t& resp) {
+    set_property(req, resp, req.u.tarn_property_wren4_led, kWren4LedBoards);
+    return true;
+}
+
+bool on_resp(req_t&, resp_t&) { return reach_unexpectedly(__FUNCTION__); }
+
+}  // namespace on_tarn_property_wren4_led
+
+}  // namespace __rigman_detail__
