@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "audio_commands.h"
+#include "edid_commands.h"
 #include "input_format.h"
 #include "led_commands.h"
 #include "mcu_commands.h"
@@ -48,6 +49,8 @@ const command_row kRows[] = {
     {"--mcu_i2c_access", span(4, 12), 0x11B, false, TRIPLE(on_mcu_i2c_access)},
     {"--reg_read", only(5), 0x11C, false, TRIPLE(on_reg_read)},
     {"--reg_write", only(6), 0x11D, false, TRIPLE(on_reg_write)},
+    {"--mcu_check_edid", only(3), 0x11E, false, TRIPLE(on_mcu_check_edid)},
+    {"--mcu_burn_edid", only(4), 0x11F, false, TRIPLE(on_mcu_burn_edid)},
     {"--mcu_set_fan_speed", only(3), 0x120, false, TRIPLE(on_mcu_set_fan_speed)},
     {"--mcu_set_video_out_mode", at_least(3), 0x121, false, TRIPLE(on_mcu_set_video_out_mode)},
     {"--xxx_mcu_set_storage", only(14), 0x506, false, TRIPLE(on_xxx_mcu_set_storage)},

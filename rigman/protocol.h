@@ -106,6 +106,18 @@ struct req_t {
             uint32_t dev7, reg;
             uint8_t data[4092];
         } xxx_write;
+        // Maintenance: an EDID EEPROM by its port, the files of the updates
+        // (paths opened by the daemon).
+        struct {
+            uint32_t chip;
+        } mcu_check_edid;
+        struct {
+            uint32_t chip;
+            char path[4096];
+        } mcu_burn_edid;
+        struct {
+            char path[4096];
+        } mcu_burn_image, mcu_burn_fpga_image;
         struct {
             uint32_t channel;
         } tarn_input_format;
@@ -209,6 +221,8 @@ static_assert(offsetof(req_t, u.mcu_i2c_access.data) == 16 && offsetof(req_t, u.
                   offsetof(req_t, u.xxx_mcu_write.data) == 12,
               "write bytes follow the words");
 static_assert(offsetof(resp_t, u.mcu_i2c_access.data) == 12, "tunnel bytes after the flags");
+static_assert(offsetof(req_t, u.mcu_burn_edid.path) == 12 && offsetof(req_t, u.mcu_burn_image.path) == 8,
+              "paths after the port, or from the first payload byte");
 static_assert(offsetof(resp_t, u.input_format.format) == 16, "input format at byte 16");
 
 // What a receiver expects: the first u32 is the response id.

@@ -26,3 +26,11 @@ inline size_t count_prefix(const std::vector<std::string>& lines, const std::str
         if (line.compare(0, prefix.size(), prefix) == 0) ++n;
     return n;
 }
+
+// The lines that start with prefix.
+inline std::vector<std::string> with_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
+    return out;
+}

@@ -1,0 +1,36 @@
+// Files named in maintenance requests: the path travels in a 4096-byte field
+// of the request and is opened by the daemon as given.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "command.h"
+
+namespace __rigman_detail__ {
+
+const size_t kPathFieldSize = 4096;
+
+// Client: copies at most kPathFieldSize bytes of path into the field and
+// zero-fills the rest.
+void put_request_path(char* field, const char* path);
+// Client: request id carrying only the path given after the option.
+void put_path_request(req_t& req, uint32_t id);
+
+// Daemon: the path in the field of req, or null (logged) when no NUL ends
+// it within the field and the payload that came.
+const char* request_path(const req_t& req, const char* field);
+
+// Daemon: whether the file can be reached; logs errno when not.
+bool file_accessible(const char* path);
+
+// A whole file in memory: len bytes at data; data is null when the file
+// could not be opened (opened false) or read.
+struct FileImage {
+    bool opened;
+    std::unique_ptr<unsigned char[]> data;
+    size_t len;
+};
+FileImage read_whole_file(const char* path);
+
+}  // namespace __rigman_detail__
