@@ -7,6 +7,7 @@
 #include "input_format.h"
 #include "led_commands.h"
 #include "mcu_commands.h"
+#include "mcu_firmware_update.h"
 #include "shutdown.h"
 #include "tsensor.h"
 #include "video_commands.h"
@@ -32,6 +33,7 @@ const command_row kRows[] = {
     {"--mcu_key_status", only(2), 0x109, false, TRIPLE(on_mcu_key_status)},
     {"--mcu_update_edid", only(2), 0x10A, false, TRIPLE(on_mcu_update_edid)},
     {"--mcu_gpio_out", only(5), 0x10B, false, TRIPLE(on_mcu_gpio_out)},
+    {"--mcu_burn_image", either(3, 4), 0x10C, false, TRIPLE(on_mcu_burn_image)},
     {"--mcu_sdi_vo_fps", only(3), 0x10E, false, TRIPLE(on_mcu_sdi_vo_fps)},
     {"--mcu_set_analog_video_shift", only(5), 0x10F, false, TRIPLE(on_mcu_set_analog_video_shift)},
     {"--mcu_set_video_input", only(4), 0x110, false, TRIPLE(on_mcu_set_video_input)},

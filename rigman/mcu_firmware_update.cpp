@@ -1,0 +1,456 @@
+#include "mcu_firmware_update.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board_command.h"
+#include "maintenance_files.h"
+#include "mcu_firmware.h"
+#include "mcu_transfers.h"
+#include "s_mcu.h"
+
+#define ZZ_LOG_TAG "RIGMAN"
+#include "log_printers.h"
+
+namespace __rigman_detail__ {
+
+unsigned char UpdateAP_Tx[64];
+unsigned char UpdateAP_Rx[64];
+
+namespace {
+
+namespace fw = __mcu_firmware__;
+
+const uint32_t kBurnImage = 0x10C;
+
+enum Result {
+    kUpdated = 0,
+    kNoBootLoader = 1,
+    kBadImage = 2,
+    kEraseTimeOut = 3,
+    kPageFailed = 5,
+    kNotRunning = 8,
+    kLoaderBusy = 9,
+};
+
+enum PageResult {
+    kPageWritten = 0,
+    kPageStatusB = 1,
+    kPageStatusA = 2,
+    kPageStatusUnknown = 3,
+    kPacketNotAcknowledged = 10,
+};
+
+const unsigned char kLoaderSub = 0x36;  // the boot loader's 7-bit address; the transfer goes to 0x6C
+const unsigned char kMcuSub = 0x55;
+
+// Boot-loader opcodes.
+const unsigned char kPagePacket = 0xA0;
+const unsigned char kConfigure = 0xA1;
+const unsigned char kEraseAll = 0xA2;
+const unsigned char kRunApplication = 0xA4;
+const unsigned char kPageTrailer = 0xA7;
+const unsigned char kInformation = 0xA8;
+const unsigned char kBlankCheck = 0xAB;
+const unsigned char kIdleQuery = 0xAC;
+
+const unsigned int kInformationSize = 20;
+const unsigned int kStatusSize = 3;
+const unsigned int kPacketSize = 16;
+const unsigned int kPacketData = 13;
+const unsigned int kTrailerSize = 8;
+const unsigned int kConfigSize = 12;
+const unsigned char kFurtherPacket = 0xFF;  // page byte of a page's packets after its first
+const unsigned int kPageSize = 512;
+const unsigned int kFlashSize = 32768;  // a full flash closes with an empty page instead
+const unsigned int kClosingPageSize = 16;
+const unsigned int kHeadSize = 64;
+const unsigned int kZeroFrom = 14;  // bytes 14 to 43 of an application image are 0
+const unsigned int kZeroTo = 44;
+const unsigned int kBootFromLoader = 2;  // bit of configuration word 0
+
+const int kIdleTries = 6;
+const int kRetryMs = 50;
+const int kJumpTries = 4;
+const int kJumpSettleMs = 200;
+const int kJumpPolls = 50;
+const int kEraseSettleMs = 2000;
+const int kFixedEraseMs = 15000;
+const int kErasePollMs = 3000;
+const int kErasePolls = 2000;
+const int kEraseRestartMs = 300;
+const int kBlankPolls = 50;
+const int kPageStatusRereads = 11;
+const int kFixedVerifyMs = 1000;
+const int kRunSettleMs = 1500;
+const int kRunPolls = 51;
+
+// Boards whose boot loader gets a fixed time to erase: it is not polled, and
+// the blank check and the verification are left out.
+struct FixedWaitBoard {
+    uint32_t board;
+};
+const FixedWaitBoard kFixedWaitBoards[] = {
+    {0x0004E13B},  // BASALTA_V10
+    {0x0004E13E},  // BASALTB_V11
+    {0x0004E170},  // LYNX45_V10
+    {0x0004E180},  // OTTER50_V10, _V12
+};
+
+template <size_t N>
+bool replied(const unsigned char (&value)[N]) {
+    return memcmp(UpdateAP_Rx, value, N) == 0;
+}
+
+uint32_t get_le32(const unsigned char* b) { return b[0] | b[1] << 8 | b[2] << 16 | (uint32_t)b[3] << 24; }
+
+void put_le32(unsigned char* b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[i] = (unsigned char)(v >> (8 * i));
+}
+
+// One opcode to the boot loader, and its reply of rlen bytes read at once.
+void loader_command(unsigned char opcode, unsigned int rlen) {
+    UpdateAP_Tx[0] = opcode;
+    i2c_access_LDROM(kLoaderSub, 1, UpdateAP_Tx, rlen, UpdateAP_Rx);
+}
+
+void loader_read(unsigned int rlen) { i2c_access_LDROM(kLoaderSub, 0, nullptr, rlen, UpdateAP_Rx); }
+
+// The information block into UpdateAP_Rx; true when it came with its marker.
+// A read brings at most 16 bytes, so the programmed length (bytes 16-19)
+// stays 0.
+bool read_information_block() {
+    memset(UpdateAP_Rx, 0, kInformationSize);
+    UpdateAP_Tx[0] = kInformation;
+    bool read = i2c_access_LDROM(kLoaderSub, 1, UpdateAP_Tx, kInformationSize, UpdateAP_Rx);
+    return read && UpdateAP_Rx[2] == fw::kInformationMarker[0] && UpdateAP_Rx[3] == fw::kInformationMarker[1];
+}
+
+void write_config(uint32_t word0, uint32_t word1) {
+    unsigned char packet[kConfigSize] = {kConfigure, fw::kConfigGuard[0], fw::kConfigGuard[1], fw::kConfigGuard[2]};
+    put_le32(packet + 4, word0);
+    put_le32(packet + 8, word1);
+    i2c_access_LDROM(kLoaderSub, sizeof packet, packet, 0, nullptr);
+    __log_print_debug("Update config ...");
+}
+
+void query_application() {
+    unsigned char query[] = {0x12, 0x34, 0x57};
+    i2c_access(kMcuSub, sizeof query, query, 3, UpdateAP_Rx);
+}
+
+bool application_answered() {
+    return UpdateAP_Rx[0] == fw::kApplicationIdentity[0] && UpdateAP_Rx[1] == fw::kApplicationIdentity[1];
+}
+
+bool send_jump_request() {
+    memcpy(UpdateAP_Tx, fw::kJumpRequest, sizeof fw::kJumpRequest);
+    i2c_access(kMcuSub, sizeof fw::kJumpRequest, UpdateAP_Tx, 3, UpdateAP_Rx);
+    return replied(fw::kJumpAcknowledgement);
+}
+
+uint32_t sum32(const unsigned char* data, size_t n) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += data[i];
+    return sum;
+}
+
+bool fits_flash(long n) {
+    if (n <= (long)kFlashSize) return true;
+    __log_print_error("Wrong APROM file, %ld bytes > %u", n, kFlashSize);
+    return false;
+}
+
+// Step 1: an application image has zeros at bytes 14 to 43 and fits the flash.
+int check_image_file(const char* path) {
+    __log_print_info("Checking APROM update file %s...", path);
+    FILE* f = fopen(path, "rb");
+    if (!f) return kBadImage;
+    unsigned char head[kHeadSize];
+    size_t got = fread(head, 1, sizeof head, f);
+    long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    fclose(f);
+    if (got == 0) return kBadImage;
+    bool zeros = got >= kZeroTo;
+    for (unsigned int i = kZeroFrom; zeros && i < kZeroTo; ++i) zeros = head[i] == 0;
+    if (!zeros) {
+        __log_print_error("Wrong APROM file");
+        return kBadImage;
+    }
+    if (!fits_flash(size)) return kBadImage;
+    __log_print_info("Check APROM update file %s end", path);
+    __log_print_info("Updating APROM %s...", path);
+    return kUpdated;
+}
+
+// Action 2: an application that can jump is asked to start the boot loader.
+int jump_from_application() {
+    __log_print_debug("Action 2:");
+    query_application();
+    const unsigned char revision = UpdateAP_Rx[2];
+    if (!application_answered() ||
+        (revision != fw::kJumpCapableRevisions[0] && revision != fw::kJumpCapableRevisions[1]))
+        return kUpdated;
+    send_jump_request();
+    unsigned char first = fw::kJumpRequest[0];
+    for (int polls = 0; !replied(fw::kJumpAcknowledgement);) {
+        ++polls;
+        if (CheckLD_ROM_Idle() == 0) return kUpdated;
+        if (polls > kJumpPolls) {
+            __log_print_error("Fail to jump LD ROM");
+            return kNoBootLoader;
+        }
+        i2c_access(kMcuSub, 1, &first, 3, UpdateAP_Rx);
+    }
+    MySleep(kJumpSettleMs);
+    return kUpdated;
+}
+
+int idle_or(Result busy, const char* message) {
+    if (CheckLD_ROM_Idle() == 0) return kUpdated;
+    __log_print_error("%s", message);
+    return busy;
+}
+
+// Action 4: the boot loader is to start itself after a reset until it is done.
+int mark_update() {
+    __log_print_debug("Action 4");
+    if (read_information_block()) {
+        uint32_t word0 = get_le32(UpdateAP_Rx + 4), word1 = get_le32(UpdateAP_Rx + 8);
+        if (!(word0 & kBootFromLoader)) write_config(word0 | kBootFromLoader, word1);
+    }
+    return idle_or(kNoBootLoader, "Fail to jump LD ROM");
+}
+
+// Action 5; on the fixed-wait boards the erase is given its time instead.
+int erase_all(bool fixed_wait) {
+    __log_print_debug("Action 5");
+    __log_print_debug("In Erase All...");
+    loader_command(kEraseAll, 0);
+    MySleep(kEraseSettleMs);
+    if (fixed_wait) {
+        MySleep(kFixedEraseMs);
+        return kUpdated;
+    }
+    loader_read(kStatusSize);
+    for (int polls = 0;;) {
+        __log_print_debug("Erasing(%d)... %x %x %x", polls, UpdateAP_Rx[0], UpdateAP_Rx[1], UpdateAP_Rx[2]);
+        if (replied(fw::kEraseDone)) {
+            __log_print_info("Erase finish...");
+            break;
+        }
+        MySleep(kErasePollMs);
+        if (++polls > kErasePolls) {
+            __log_print_error("Time out erase finish...");
+            return kEraseTimeOut;
+        }
+        loader_read(kStatusSize);
+        if (replied(fw::kEraseRestart)) {
+            loader_command(kEraseAll, kStatusSize);
+            MySleep(kEraseRestartMs);
+        }
+    }
+    __log_print_debug("Out Erase All...");
+    return idle_or(kLoaderBusy, "Busy in LDROM");
+}
+
+// Action 6, whose failure does not stop the update.
+int blank_check() {
+    __log_print_debug("Action 6");
+    loader_command(kBlankCheck, kStatusSize);
+    for (int polls = 0;; loader_read(kStatusSize)) {
+        __log_print_debug("Erasing(%d)... %x %x %x", polls, UpdateAP_Rx[0], UpdateAP_Rx[1], UpdateAP_Rx[2]);
+        if (replied(fw::kBlankPass)) {
+            __log_print_debug("Blank Check Success");
+            break;
+        }
+        if (replied(fw::kBlankFail)) {
+            __log_print_error("Blank Check Fail");
+            break;
+        }
+        MySleep(kRetryMs);
+        if (++polls > kBlankPolls) {
+            __log_print_debug("Time out blank check ...");
+            break;
+        }
+    }
+    return idle_or(kLoaderBusy, "Busy in LDROM");
+}
+
+// Action 7: pages of 512 bytes; the stream always ends with a shorter page,
+// a closing page of 16 zeros after an image of whole pages, or an empty page
+// after a full flash.
+int write_pages(unsigned char* image, unsigned int n) {
+    __log_print_debug("Action 7");
+    unsigned char closing[kClosingPageSize] = {};
+    for (unsigned int remaining = n, offset = 0, page = 0;;) {
+        int r = UpdateOnePage(page, image + offset, remaining < kPageSize ? remaining : kPageSize);
+        bool close = r == kPageWritten && remaining == kPageSize && n != kFlashSize;
+        if (close) r = UpdateOnePage(page + 1, closing, sizeof closing);
+        if (r != kPageWritten) {
+            __log_print_error("Fail to write page..");
+            return kPageFailed;
+        }
+        if (close || remaining < kPageSize) return kUpdated;
+        remaining -= kPageSize;
+        offset += kPageSize;
+        ++page;
+        __log_print_info("Update page %d (%d / %d) ...", (int)page, (int)(n - remaining), (int)n);
+    }
+}
+
+// Action 8: the checksum that the boot loader reports, and the configuration
+// bit of action 4 cleared; the fixed-wait boards only wait. The programmed
+// length is shown but not compared: it never arrives (read_information_block).
+int verify(bool fixed_wait, uint32_t sum, unsigned int n) {
+    __log_print_debug("Action 8");
+    if (fixed_wait) {
+        MySleep(kFixedVerifyMs);
+        return kUpdated;
+    }
+    bool valid = read_information_block();
+    uint32_t checksum = get_le32(UpdateAP_Rx + 12), length = get_le32(UpdateAP_Rx + 16);
+    uint32_t word0 = get_le32(UpdateAP_Rx + 4), word1 = get_le32(UpdateAP_Rx + 8);
+    if (checksum != sum)
+        __log_print_error("FAIL_CHECKSUM, checksum = (%d ?= %d), len = (%d ?= %d)", (int)checksum, (int)sum,
+                          (int)length, (int)n);
+    if (valid && (word0 & kBootFromLoader)) write_config(word0 & ~kBootFromLoader, word1);
+    return idle_or(kLoaderBusy, "Busy in LDROM");
+}
+
+// Action 9
+int run_application() {
+    __log_print_debug("Action 9");
+    __log_print_debug("Run APROM");
+    loader_command(kRunApplication, 0);
+    MySleep(kRunSettleMs);
+    for (int attempt = 0; attempt < kRunPolls; ++attempt) {
+        query_application();
+        if (application_answered()) {
+            __log_print_info("Success to update APROM");
+            return kUpdated;
+        }
+        __log_print_debug("UpdateAP_Rx(%d): %02X %02X %02X", attempt, UpdateAP_Rx[0], UpdateAP_Rx[1], UpdateAP_Rx[2]);
+        MySleep(kRetryMs);
+    }
+    __log_print_error("Fail to run APROM");
+    return kNotRunning;
+}
+
+// Actions 3 to 9, with the boot loader running.
+int program(const char* path) {
+    __log_print_debug("Action 3:");
+    if (CheckLD_ROM_Idle() != 0) {
+        __log_print_error("Fail to jump LD ROM");
+        return kNoBootLoader;
+    }
+    FileImage image = read_whole_file(path);
+    if (image.len == 0) return kBadImage;
+    __log_print_info("flength = %d bytes", (int)image.len);
+    if (!fits_flash((long)image.len)) return kBadImage;
+    unsigned int n = (unsigned int)image.len;
+    uint32_t sum = sum32(image.data.get(), n);
+    bool fixed_wait = find_board(kFixedWaitBoards) != nullptr;
+    int r = mark_update();
+    if (r != kUpdated) return r;
+    if ((r = erase_all(fixed_wait)) != kUpdated) return r;
+    if (!fixed_wait && (r = blank_check()) != kUpdated) return r;
+    if ((r = write_pages(image.data.get(), n)) != kUpdated) return r;
+    if ((r = verify(fixed_wait, sum, n)) != kUpdated) return r;
+    return run_application();
+}
+
+}  // namespace
+
+int CheckLD_ROM_Idle() {
+    for (int tries = 0; tries < kIdleTries; ++tries) {
+        UpdateAP_Tx[0] = kIdleQuery;
+        UpdateAP_Rx[0] = 0;
+        i2c_access_LDROM(kLoaderSub, 1, UpdateAP_Tx, kStatusSize, UpdateAP_Rx);
+        __log_print_debug("CheckLD_ROM_Idle: %x %x %x", UpdateAP_Rx[0], UpdateAP_Rx[1], UpdateAP_Rx[2]);
+        if (replied(fw::kIdleAnswer)) return 0;
+        MySleep(kRetryMs);
+    }
+    return 1;
+}
+
+void Jump2LDROM(unsigned char* ldrom_version) {
+    for (int tries = 0; tries < kJumpTries; ++tries) {
+        if (send_jump_request()) {
+            MySleep(kJumpSettleMs);
+            break;
+        }
+    }
+    *ldrom_version = read_information_block() ? UpdateAP_Rx[0] : 0;
+    __log_print_debug("Jump2LDROM, %x %x %x", UpdateAP_Rx[2], UpdateAP_Rx[3], UpdateAP_Rx[0]);
+}
+
+int UpdateOnePage(unsigned int page, unsigned char* data, unsigned int len) {
+    unsigned char trailer[kTrailerSize] = {kPageTrailer, (unsigned char)len, fw::kTrailerGuard[0],
+                                           fw::kTrailerGuard[1]};
+    uint32_t sum = 0;
+    unsigned char* packet = UpdateAP_Tx;
+    packet[0] = kPagePacket;
+    packet[1] = (unsigned char)page;
+    do {
+        unsigned int n = len < kPacketData ? len : kPacketData;
+        packet[2] = (unsigned char)n;
+        memset(packet + 3, 0, kPacketData);
+        memcpy(packet + 3, data, n);
+        sum += sum32(data, n);
+        data += n;
+        len -= n;
+        i2c_access_LDROM(kLoaderSub, kPacketSize, packet, 2, UpdateAP_Rx);
+        if (UpdateAP_Rx[0] != fw::kPacketAcknowledgement || UpdateAP_Rx[1] != page) {
+            __log_print_error("FAIL_PAGE_TRANSFER \n");
+            return kPacketNotAcknowledged;
+        }
+        packet[1] = kFurtherPacket;
+    } while (len != 0);
+    put_le32(trailer + 4, sum);
+    i2c_access_LDROM(kLoaderSub, sizeof trailer, trailer, 2, UpdateAP_Rx);
+    for (int rereads = 0; rereads < kPageStatusRereads; ++rereads) {
+        if (replied(fw::kPageSuccess) || replied(fw::kPageStatusA) || replied(fw::kPageStatusB)) break;
+        MySleep(kRetryMs);
+        loader_read(2);
+    }
+    if (replied(fw::kPageSuccess)) return kPageWritten;
+    if (replied(fw::kPageStatusA)) return kPageStatusA;
+    if (replied(fw::kPageStatusB)) return kPageStatusB;
+    return kPageStatusUnknown;
+}
+
+// The jump of an application that answered at start-up waits for the image
+// check: a wrong file leaves the application running.
+int UpdateAPROM(const char* path) {
+    int r = check_image_file(path);
+    if (r != kUpdated) return r;
+    if (s_mcu.mAPROMVersion[0] != 0) Jump2LDROM(&s_mcu.mLDROMVersion);
+    __log_print_debug("Action 1:");
+    if (CheckLD_ROM_Idle() == 0) {
+        __log_print_debug("Already in the LD ROM");
+    } else {
+        r = jump_from_application();
+        if (r != kUpdated) return r;
+    }
+    return program(path);
+}
+
+namespace on_mcu_burn_image {
+
+bool on_parse(req_t& req, resp_t&) {
+    put_path_request(req, kBurnImage);
+    return true;
+}
+
+bool on_req(req_t& req, resp_t& resp) {
+    answer_flags(req, resp);
+    const char* path = request_path(req, req.u.mcu_burn_image.path);
+    if (path && file_accessible(path) && UpdateAPROM(path) == kUpdated) resp.u.flags = 0;
+    return true;
+}
+
+bool on_resp(req_t&, resp_t& resp) { return print_flags(resp, kBurnImage); }
+
+}  // namespace on_mcu_burn_image
+}  // namespace __rigman_detail__
