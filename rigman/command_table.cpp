@@ -4,6 +4,7 @@
 
 #include "audio_commands.h"
 #include "edid_commands.h"
+#include "fpga_update.h"
 #include "input_format.h"
 #include "led_commands.h"
 #include "mcu_commands.h"
@@ -44,6 +45,7 @@ const command_row kRows[] = {
     {"--mcu_update_audio_mixer_volume", span(3, 17), 0x115, false, TRIPLE(on_mcu_update_audio_mixer_volume)},
     {"--mcu_set_video_proc_amp", only(7), 0x116, false, TRIPLE(on_mcu_set_video_proc_amp)},
     {"--mcu_get_xo3_device_id", only(2), 0x117, false, TRIPLE(on_mcu_get_xo3_device_id)},
+    {"--mcu_burn_fpga_image", either(3, 5), 0x118, false, TRIPLE(on_mcu_burn_fpga_image)},
     {"--mcu_set_fpga_volume", only(4), 0x119, false, TRIPLE(on_mcu_set_fpga_volume)},
     {"--mcu_get_fpga_volume_detect", only(3), 0x11A, false, TRIPLE(on_mcu_get_fpga_volume_detect)},
     {"--xxx_mcu_read", only(4), 0x502, false, TRIPLE(on_xxx_mcu_read)},

@@ -1,0 +1,185 @@
+#include "fpga_update.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <sys/time.h>
+
+#include "board_command.h"
+#include "maintenance_files.h"
+#include "mcu_transfers.h"
+#include "platform.h"
+
+#define ZZ_LOG_TAG "RIGMAN"
+#include "log_printers.h"
+
+namespace __rigman_detail__ {
+
+namespace {
+
+const uint32_t kBurnFpgaImage = 0x118;
+
+const unsigned char kPreamble[8] = {0xFF, 0xFF, 0xBD, 0xB3, 0xFF, 0xFF, 0x3B, 0x00};
+const unsigned int kChunk = 16;
+const unsigned int kChunksPerProgressLine = 16;
+
+const unsigned char kMcu = 0x55;
+const unsigned char kChannel = 0x66;
+const unsigned char kErasing = 0x0E;
+const unsigned char kProgramming = 0x70;
+const int kEraseReads = 100;
+const int kEraseMs = 2000;
+const int kPollMs = 20;
+const int kAckReads = 101;
+const unsigned int kEndMark = 2;
+const int kCompleteMs = 200;
+
+// "/var/xo3_progress.log", truncated at the start; each line flushed at once.
+// Failures to open or write it do not matter to the update.
+class ProgressFile {
+public:
+    ProgressFile() : f_(fopen(platform::path("/var/xo3_progress.log").c_str(), "w")) {}
+    ~ProgressFile() {
+        if (f_) fclose(f_);
+    }
+    void line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        if (!f_) return;
+        va_list args;
+        va_start(args, format);
+        vfprintf(f_, format, args);
+        va_end(args);
+        fputc('\n', f_);
+        fflush(f_);
+    }
+
+private:
+    ProgressFile(const ProgressFile&) = delete;
+    ProgressFile& operator=(const ProgressFile&) = delete;
+    FILE* f_;
+};
+
+// One 3-byte status of the MCU: its MachXO3 command and the chunks taken.
+struct Status {
+    unsigned char b[3];
+    unsigned int count() const { return (unsigned int)(b[1] | b[2] << 8); }
+};
+
+void read_status(Status& s) { i2c_access_XO3(kChannel, 0, nullptr, sizeof s.b, s.b); }
+
+// The MCU erases the FPGA flash: a status 0x70 counts only after a 0x0E.
+bool wait_erase() {
+    Status s = {};
+    bool erasing = false;
+    for (int reads = 0; reads < kEraseReads; ++reads) {
+        read_status(s);
+        __log_print_debug("The current handle XO3 command, index (0x%x, 0x%x, 0x%x)", s.b[0], s.b[1], s.b[2]);
+        if (s.b[0] == kErasing) {
+            __log_print_debug("In erasing");
+            erasing = true;
+            MySleep(kEraseMs);
+        } else if (erasing && s.b[0] == kProgramming) {
+            __log_print_debug("Out erasing");
+            MySleep(kPollMs);
+            return true;
+        }
+        MySleep(kPollMs);
+    }
+    __log_print_error("%s(%d): Something wrong here", __FUNCTION__, __LINE__);
+    return false;
+}
+
+// Reads back to back until the MCU reports the chunk taken.
+bool chunk_taken(unsigned int count) {
+    Status s = {};
+    for (int reads = 0; reads < kAckReads; ++reads) {
+        read_status(s);
+        __log_print_debug("XO3 (0x%x, 0x%x, 0x%x), send_count %d", s.b[0], s.b[1], s.b[2], (int)count);
+        if (s.b[0] == kProgramming && s.count() == count) return true;
+    }
+    __log_print_error("%s(%d): Something wrong here", __FUNCTION__, __LINE__);
+    return false;
+}
+
+// Real-time clock, microseconds.
+uint64_t now_us() {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return (uint64_t)tv.tv_sec * 1000000u + (uint64_t)tv.tv_usec;
+}
+
+}  // namespace
+
+unsigned int CheckXO3Binary(unsigned char* data, unsigned int len) {
+    if (len < sizeof kPreamble || memcmp(data, kPreamble, sizeof kPreamble) != 0) return 0;
+    for (unsigned int offset = 0; offset + kChunk <= len; offset += kChunk) {
+        bool end_block = true;
+        for (unsigned int i = 0; end_block && i < kChunk; ++i) end_block = data[offset + i] == 0xFF;
+        if (end_block) return offset + kChunk < len ? offset + kChunk : 0;
+    }
+    return 0;
+}
+
+bool UpdateXO3(unsigned char* data, unsigned int len) {
+    unsigned int data_len = CheckXO3Binary(data, len);
+    if (data_len == 0) {
+        __log_print_error("%s(%d): UpdateXO3 wrong data file", __FUNCTION__, __LINE__);
+        return false;
+    }
+    return UpdateXO3_l(data, data_len);
+}
+
+bool UpdateXO3_l(unsigned char* data, unsigned int len) {
+    ProgressFile progress;
+    progress.line("0%%");
+    __log_print_debug("1. Let MCU enter updating XO3 while loop");
+    unsigned char enter[] = {0x12, 0x34, 0x61};
+    unsigned char reply[3] = {};
+    mcu_i2c_access(kMcu, sizeof enter, enter, sizeof reply, reply);
+    __log_print_debug("(0x%x, 0x%x, 0x%x)", reply[0], reply[1], reply[2]);
+    __log_print_debug("2. MCU is erasing the XO3 flash, it needs 4 or 5 seconds.");
+    if (!wait_erase()) return false;
+    __log_print_debug("3, send the binary to MCU");
+    for (unsigned int c = 0; c * kChunk < len;) {
+        i2c_access_XO3(kChannel, kChunk, data + c * kChunk, 0, nullptr);
+        if (c % kChunksPerProgressLine == 0) {
+            double p = c * (double)kChunk / len * 100.0;
+            __log_print_info("Progress... %.2f %%", p);
+            progress.line("%.2f%%", p);
+        }
+        ++c;
+        if (!chunk_taken(c)) return false;
+    }
+    __log_print_debug("4: send any 2 bytes to tell the MCU end of binary data");
+    i2c_access_XO3(kChannel, kEndMark, data, 0, nullptr);
+    __log_print_debug("5: wait for complete");
+    MySleep(kCompleteMs);
+    progress.line("100%%");
+    return true;
+}
+
+namespace on_mcu_burn_fpga_image {
+
+bool on_parse(req_t& req, resp_t&) {
+    put_path_request(req, kBurnFpgaImage);
+    return true;
+}
+
+bool on_req(req_t& req, resp_t& resp) {
+    answer_flags(req, resp);
+    uint64_t start = now_us();
+    const char* path = request_path(req, req.u.mcu_burn_fpga_image.path);
+    if (path && file_accessible(path)) {
+        FileImage image = read_whole_file(path);
+        if (!image.opened)
+            __log_print_error("%s(%d): fopen \"%s\" failed", __FUNCTION__, __LINE__, path);
+        else if (UpdateXO3(image.data.get(), (unsigned int)image.len))
+            resp.u.flags = 0;
+    }
+    __log_print_info("Spends %.2f s to upgrade XO3", (double)(now_us() - start) / 1000000.0);
+    return true;
+}
+
+bool on_resp(req_t&, resp_t& resp) { return print_flags(resp, kBurnFpgaImage); }
+
+}  // namespace on_mcu_burn_fpga_image
+}  // namespace __rigman_detail__

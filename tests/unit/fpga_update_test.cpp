@@ -1,0 +1,157 @@
+// The FPGA flash update against the simulated MCU's update loop: the image
+// check, the erase wait, the acknowledged chunks and the progress file.
+#include "fpga_update.h"
+
+#include <regex>
+
+#include "boardsim/maintenance_backdoor.h"
+#include "boardsim/sim_root.h"
+#include "maintenance_images.h"
+#include "maintenance_test.h"
+
+using namespace __rigman_detail__;
+
+namespace {
+
+std::string progress_file() {
+    std::string text;
+    boardsim::read_file(boardsim::host_path("/var/xo3_progress.log"), &text);
+    return text;
+}
+
+class FpgaUpdate : public MaintenanceTest {
+protected:
+    Exchange burn(const Bytes& image) { return run({"--mcu_burn_fpga_image", file_of("xo3.bit", image)}); }
+    // The timing line closes every update.
+    static bool spent(const Lines& daemon) {
+        static const std::regex timing(R"(INFO\[RIGMAN\]: Spends \d+\.\d\d s to upgrade XO3)");
+        return !daemon.empty() && std::regex_match(daemon.back(), timing);
+    }
+    // An MCU left in its update loop: the end mark takes it out.
+    void end_update_loop() {
+        unsigned char mark[2] = {};
+        logged([&] { s_mcu.i2c_write_bytes(0x66, mark, sizeof mark); });
+    }
+};
+
+TEST_F(FpgaUpdate, DataLengthEndsAfterTheFirstAlignedAllOnesBlock) {
+    Bytes unaligned = bitstream(4);
+    std::fill(unaligned.begin() + 8, unaligned.begin() + 24, 0xFF);  // 16 x 0xFF at offset 8
+    Bytes wrong = bitstream(4);
+    wrong[3] = 0xB4;
+    Bytes last_only = bitstream(4, 0);
+    Bytes none = bitstream(4);
+    none[4 * 16 - 1] = 0;
+    const struct {
+        const char* what;
+        Bytes image;
+        unsigned len;
+    } cases[] = {
+        {"end block at 48", bitstream(4), 64},
+        {"all-0xFF bytes off the 16-byte grid", unaligned, 64},
+        {"wrong preamble", wrong, 0},
+        {"end block is the last 16 bytes", last_only, 0},
+        {"no end block", none, 0},
+        {"shorter than the preamble", Bytes(kXo3Preamble.begin(), kXo3Preamble.begin() + 7), 0},
+    };
+    for (auto c : cases) EXPECT_EQ(c.len, CheckXO3Binary(c.image.data(), (unsigned)c.image.size())) << c.what;
+}
+
+TEST_F(FpgaUpdate, ParserSendsThePath) {
+    req_t req;
+    memset(&req, 0xEE, sizeof req);
+    for (Words args : {Words{"--mcu_burn_fpga_image", "x.bit"}, Words{"--mcu_burn_fpga_image", "x.bit", "a", "b"}}) {
+        ASSERT_TRUE(parse(args, req));
+        EXPECT_EQ(0x118u, req.h.id);
+        Bytes expected = {'x', '.', 'b', 'i', 't'};
+        expected.resize(4096);
+        EXPECT_EQ(expected, payload(req));
+    }
+    EXPECT_FALSE(parse({"--mcu_burn_fpga_image", "x.bit", "a"}, req));
+}
+
+TEST_F(FpgaUpdate, ValidBitstreamIsProgrammedWithItsProgress) {
+    start();
+    Bytes image = bitstream(32, 40);  // 512 bytes of data: 32 chunks
+    Exchange r = burn(image);
+    EXPECT_EQ(0, r.resp.u.flags);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, r.client);
+    Bytes programmed(image.begin(), image.begin() + 512);
+    programmed.resize(528, 0xFF);  // erased beyond
+    EXPECT_EQ(programmed, boardsim::fpga_flash(528));
+    EXPECT_EQ("0%\n0.00%\n50.00%\n100%\n", progress_file());
+    EXPECT_TRUE(spent(r.daemon));
+    Lines info = r.daemon;
+    info.erase(std::remove_if(info.begin(), info.end(),
+                              [](const std::string& l) { return l.compare(0, 13, "INFO[RIGMAN]:") != 0; }),
+               info.end());
+    ASSERT_EQ(3u, info.size());
+    EXPECT_EQ("INFO[RIGMAN]: Progress... 0.00 %", info[0]);
+    EXPECT_EQ("INFO[RIGMAN]: Progress... 50.00 %", info[1]);
+    // The erase: "In erasing" and 2 s, while the loop reports 0x0E, until 0x70.
+    EXPECT_EQ((Lines{"DEBUG[RIGMAN]: 1. Let MCU enter updating XO3 while loop", "DEBUG[RIGMAN]: (0xe, 0x0, 0x0)",
+                     "DEBUG[RIGMAN]: 2. MCU is erasing the XO3 flash, it needs 4 or 5 seconds.",
+                     "DEBUG[RIGMAN]: The current handle XO3 command, index (0xe, 0x0, 0x0)", "DEBUG[RIGMAN]: In erasing"}),
+              Lines(r.daemon.begin(), r.daemon.begin() + 5));
+    auto send = std::find(r.daemon.begin(), r.daemon.end(), "DEBUG[RIGMAN]: 3, send the binary to MCU");
+    ASSERT_NE(r.daemon.end(), send);
+    EXPECT_EQ((Lines{"DEBUG[RIGMAN]: The current handle XO3 command, index (0x70, 0x0, 0x0)",
+                     "DEBUG[RIGMAN]: Out erasing"}),
+              Lines(send - 2, send));
+    Lines sleeps = boardsim::trace_lines();
+    EXPECT_EQ(3, std::count(sleeps.begin(), sleeps.end(), "sleep 2000000"));  // the erase takes 4.5 s
+    // Each chunk, then its acknowledgement read at once; the end mark is the first two bytes.
+    Lines trace = boardsim::trace_lines();
+    auto first = std::find(trace.begin(), trace.end(), "i2c w 0x66 FF FF BD B3 FF FF 3B 00 08 09 0A 0B 0C 0D 0E 0F");
+    ASSERT_NE(trace.end(), first);
+    EXPECT_EQ((Lines{"sleep 8000", "i2c r 0x66 70 01 00"}), Lines(first + 1, first + 3));
+    auto end = std::find(trace.begin(), trace.end(), "i2c w 0x66 FF FF");
+    ASSERT_NE(trace.end(), end);
+    EXPECT_EQ("fpga update ends, 32 chunks", end[1]);
+}
+
+TEST_F(FpgaUpdate, UnusableImagesAreRefusedWithoutTouchingTheProgressFile) {
+    start();
+    boardsim::write_file(boardsim::host_path("/var/xo3_progress.log"), "earlier\n");
+    Bytes wrong = bitstream(4);
+    wrong[0] = 0;
+    for (const Bytes& image : {wrong, bitstream(4, 0)}) {
+        Exchange r = burn(image);
+        EXPECT_EQ(-1, r.resp.u.flags);
+        ASSERT_EQ(2u, r.daemon.size());
+        EXPECT_EQ("ERROR[RIGMAN]: UpdateXO3(N): UpdateXO3 wrong data file", r.daemon[0]);
+        EXPECT_TRUE(spent(r.daemon));
+        EXPECT_EQ("earlier\n", progress_file());
+        EXPECT_EQ(Lines{}, boardsim::trace_lines());
+    }
+    Exchange r = run({"--mcu_burn_fpga_image", "/no/such.bit"});
+    EXPECT_EQ(-1, r.resp.u.flags);
+    EXPECT_EQ("ERROR[RIGMAN]: file_accessible(N): File \"/no/such.bit\" access failed, errno=2", r.daemon[0]);
+    EXPECT_TRUE(spent(r.daemon));
+}
+
+TEST_F(FpgaUpdate, MissingAcknowledgementOrEndlessEraseFails) {
+    start();
+    Bytes image = bitstream(40);
+    const struct {
+        const char* what;
+        void (*inject)(bool on);
+        const char* progress;
+        const char* failing;  // the function that reports it
+    } cases[] = {
+        {"chunk 3 never taken", [](bool on) { boardsim::set_fpga_no_ack(on, 3); }, "0%\n0.00%\n", "chunk_taken"},
+        {"erase never ends", boardsim::set_fpga_stuck_erasing, "0%\n", "wait_erase"},
+    };
+    for (const auto& c : cases) {
+        c.inject(true);
+        Exchange r = burn(image);
+        EXPECT_EQ(-1, r.resp.u.flags) << c.what;
+        EXPECT_EQ("ERROR[RIGMAN]: " + std::string(c.failing) + "(N): Something wrong here", r.daemon.end()[-2]);
+        EXPECT_TRUE(spent(r.daemon));
+        EXPECT_EQ(c.progress, progress_file()) << c.what;
+        c.inject(false);
+        end_update_loop();
+    }
+}
+
+}  // namespace
