@@ -1,0 +1,229 @@
+// The maintenance commands of the built rigman against a simulated board:
+// EDID check and write, MCU firmware update and FPGA flash update. After each
+// the daemon goes on serving.
+#include <regex>
+#include <unistd.h>
+
+#include "boardsim/backdoor.h"
+#include "boardsim/maintenance_backdoor.h"
+#include "boardsim/mcu_backdoor.h"
+#include "boardsim/sim_root.h"
+#include "daemon_fixture.h"
+#include "framing.h"
+#include "maintenance_images.h"
+
+using namespace __rigman_detail__;
+
+namespace {
+
+const unsigned kEdidPins[4] = {4, 5, 6, 7};  // port 0x90 on the WREN4HDMI boards
+
+// Traffic to the MCU's command channel and boot loader, and its output lines:
+// what the maintenance commands cause (the daemon's tick reads only 0x64).
+Lines maintenance_traffic() {
+    Lines out;
+    for (const std::string& l : boardsim::trace_lines())
+        if (l.compare(0, 10, "i2c w 0x66") == 0 || l.compare(0, 10, "i2c r 0x66") == 0 ||
+            l.compare(0, 10, "i2c w 0x6C") == 0 || l.compare(0, 10, "i2c r 0x6C") == 0 ||
+            l.compare(0, 8, "mcu line") == 0)
+            out.push_back(l);
+    return out;
+}
+
+class Maintenance : public DaemonTest {
+protected:
+    struct Command {
+        Lines client;
+        Lines daemon;  // what the daemon logged meanwhile
+    };
+    // One client command, with the traffic before it put aside.
+    Command command(const std::vector<std::string>& args) {
+        size_t before = daemon_log().size();
+        boardsim::clear_trace();
+        Command c;
+        c.client = rigman(args).lines;
+        Lines log = daemon_log();
+        c.daemon.assign(log.begin() + (long)std::min(before, log.size()), log.end());
+        return c;
+    }
+    std::string file_of(const std::string& name, const Bytes& bytes) {
+        std::string path = root_ + "/" + name;
+        boardsim::write_file(path, std::string(bytes.begin(), bytes.end()));
+        return path;
+    }
+    void expect_serving() {
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: TARN_BOARD_TYPE = 0x0004E138"}, rigman({"--board_type"}).lines);
+    }
+    static Lines flags(int value) { return Lines{"INFO[RIGMAN]: flags = " + std::to_string(value)}; }
+};
+
+TEST_F(Maintenance, EdidCheckAndWrite) {
+    for (unsigned port = 0; port < 4; ++port) boardsim::seed_edid(0x90, kEdidPins[port], Bytes(256, (uint8_t)port));
+    boardsim::seed_edid(0x90, 6, well_formed_edid());
+    start_daemon();
+
+    Command check = command({"--mcu_check_edid", "2"});
+    EXPECT_EQ(flags(0), check.client);
+    static const std::regex block(R"(INFO\[RIGMAN\]: (\d+): ([0-9A-F]{2} ){7}[0-9A-F]{2})");
+    std::vector<int> offsets;
+    std::smatch m;
+    for (const std::string& l : check.daemon)
+        if (std::regex_match(l, m, block)) offsets.push_back(std::stoi(m[1]));
+    ASSERT_EQ(32u, offsets.size());
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(8 * i, offsets[i]);
+
+    Bytes file(256);
+    for (size_t i = 0; i < file.size(); ++i) file[i] = (uint8_t)(255 - i);
+    Command write = command({"--mcu_burn_edid", "1", file_of("edid.bin", file)});
+    EXPECT_EQ(flags(128), write.client);  // (255 + ... + 0) mod 256
+    EXPECT_EQ(file, boardsim::edid_bytes(0x90, 5));
+    EXPECT_EQ(Bytes(256, 0), boardsim::edid_bytes(0x90, 4));
+    EXPECT_EQ(well_formed_edid(), boardsim::edid_bytes(0x90, 6));
+    EXPECT_EQ(Bytes(256, 3), boardsim::edid_bytes(0x90, 7));
+    EXPECT_EQ((Lines{"mcu line 0x90 4 0", "mcu line 0x90 5 0", "mcu line 0x90 6 0", "mcu line 0x90 7 0",
+                     "mcu line 0x90 5 1", "mcu line 0x90 5 0"}),
+              with_prefix(boardsim::trace_lines(), "mcu line"));
+
+    Command short_file = command({"--mcu_burn_edid", "1", file_of("short.bin", Bytes(255, 1))});
+    EXPECT_EQ(flags(-1), short_file.client);
+    EXPECT_EQ(1u, count_prefix(short_file.daemon, "ERROR[RIGMAN]: read_edid_file(N): Unexpected file (\"" + root_ +
+                                                      "/short.bin\") size ! (255 != 256)"));
+    EXPECT_EQ(file, boardsim::edid_bytes(0x90, 5));
+
+    Command port4 = command({"--mcu_check_edid", "4"});
+    EXPECT_EQ(flags(-1), port4.client);
+    EXPECT_EQ(1u, count_prefix(port4.daemon, "ERROR[RIGMAN]: check_port(N): unexpected value, chip=4"));
+    EXPECT_EQ(Lines{}, maintenance_traffic());
+    expect_serving();
+}
+
+class MaintenanceWithoutEdidPorts : public Maintenance {
+    std::string board() const override { return "WREN4HDMIQL"; }
+};
+
+TEST_F(MaintenanceWithoutEdidPorts, EdidCommandsAreRefused) {
+    start_daemon();
+    for (auto args : {std::vector<std::string>{"--mcu_check_edid", "0"},
+                      std::vector<std::string>{"--mcu_burn_edid", "0", file_of("edid.bin", Bytes(256, 1))}}) {
+        Command c = command(args);
+        EXPECT_EQ(flags(-1), c.client);
+        EXPECT_EQ(1u, count_prefix(c.daemon, "ERROR[RIGMAN]: check_port(N): get_hdmi_edid_port_info failed"));
+        EXPECT_EQ(Lines{}, maintenance_traffic());
+    }
+}
+
+TEST_F(Maintenance, McuFirmwareUpdate) {
+    start_daemon();
+    const struct {
+        size_t n;
+        Bytes beyond;         // programmed after the image
+        std::string closing;  // the stream's last trailer, or its last packet
+    } cases[] = {
+        {1000, {}, "i2c w 0x6C A7 E8 55 AA"},                    // a partial last page of 488 bytes
+        {1024, Bytes(16, 0), "i2c w 0x6C A7 10 55 AA 00 00 00 00"},  // a closing page of 16 zeros
+        {32768, {}, "i2c w 0x6C A0 40 00"},                      // an empty page 64
+    };
+    for (const auto& c : cases) {
+        Bytes image = aprom_image(c.n);
+        Command update = command({"--mcu_burn_image", file_of("aprom.bin", image)});
+        EXPECT_EQ(flags(0), update.client) << c.n;
+        Bytes flash = image;
+        flash.insert(flash.end(), c.beyond.begin(), c.beyond.end());
+        flash.resize(32768, 0xFF);
+        EXPECT_EQ(flash, boardsim::mcu_application_flash()) << c.n;
+        Lines pages = with_prefix(maintenance_traffic(), c.closing);
+        EXPECT_EQ(1u, pages.size()) << c.n;
+        EXPECT_EQ(1u, count_prefix(update.daemon, "INFO[RIGMAN]: Success to update APROM"));
+        expect_serving();
+    }
+
+    Bytes marked = aprom_image(1000);
+    marked[14] = 0x20;
+    Command wrong = command({"--mcu_burn_image", file_of("marked.bin", marked)});
+    EXPECT_EQ(flags(-1), wrong.client);
+    EXPECT_EQ(1u, count_prefix(wrong.daemon, "ERROR[RIGMAN]: Wrong APROM file"));
+    EXPECT_EQ(Lines{}, maintenance_traffic());
+    expect_serving();
+}
+
+TEST_F(Maintenance, McuFirmwareUpdateFaults) {
+    start_daemon();
+    const struct {
+        const char* name;
+        void (*inject)(bool on);
+        const char* message;
+    } cases[] = {
+        {"boot loader busy", [](bool on) { boardsim::set_boot_loader_stays_busy(on); },
+         "ERROR[RIGMAN]: Fail to jump LD ROM"},
+        {"busy after the erase", [](bool on) { boardsim::set_boot_loader_stays_busy(on, 0xA2); },
+         "ERROR[RIGMAN]: Busy in LDROM"},
+        {"page status B", [](bool on) { boardsim::set_page_status(on, 'B'); }, "ERROR[RIGMAN]: Fail to write page.."},
+        {"application silent", boardsim::set_mcu_image_does_not_start, "ERROR[RIGMAN]: Fail to run APROM"},
+    };
+    std::string path = file_of("aprom.bin", aprom_image(1200));
+    for (const auto& c : cases) {
+        boardsim::set_mcu_in_boot_loader(false);
+        c.inject(true);
+        Command update = command({"--mcu_burn_image", path});
+        c.inject(false);
+        EXPECT_EQ(flags(-1), update.client) << c.name;
+        EXPECT_EQ(1u, count_prefix(update.daemon, c.message)) << c.name;
+        EXPECT_EQ(0u, count_prefix(update.daemon, "INFO[RIGMAN]: Success to update APROM")) << c.name;
+        expect_serving();
+    }
+}
+
+TEST_F(Maintenance, FpgaFlashUpdate) {
+    std::string progress = boardsim::host_path("/var/xo3_progress.log");
+    start_daemon();
+    Bytes image = bitstream(48);  // 768 bytes of data: 48 chunks
+    Command update = command({"--mcu_burn_fpga_image", file_of("xo3.bit", image)});
+    EXPECT_EQ(flags(0), update.client);
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 768), boardsim::fpga_flash(768));
+    std::string text;
+    ASSERT_TRUE(boardsim::read_file(progress, &text));
+    EXPECT_EQ("0%\n0.00%\n33.33%\n66.67%\n100%\n", text);
+    EXPECT_EQ(1u, count_prefix(update.daemon, "INFO[RIGMAN]: Spends "));
+    expect_serving();
+
+    Bytes wrong = bitstream(4);
+    wrong[2] = 0xBE;
+    for (const Bytes& refused : {wrong, bitstream(4, 0)}) {
+        boardsim::write_file(progress, "earlier\n");
+        Command c = command({"--mcu_burn_fpga_image", file_of("bad.bit", refused)});
+        EXPECT_EQ(flags(-1), c.client);
+        EXPECT_EQ(1u, count_prefix(c.daemon, "ERROR[RIGMAN]: UpdateXO3(N): UpdateXO3 wrong data file"));
+        EXPECT_EQ(1u, count_prefix(c.daemon, "INFO[RIGMAN]: Spends "));
+        ASSERT_TRUE(boardsim::read_file(progress, &text));
+        EXPECT_EQ("earlier\n", text);
+        EXPECT_EQ(Lines{}, maintenance_traffic());
+    }
+
+    boardsim::set_fpga_no_ack(true, 20);
+    Command stuck = command({"--mcu_burn_fpga_image", file_of("xo3.bit", image)});
+    EXPECT_EQ(flags(-1), stuck.client);
+    EXPECT_EQ(1u, count_prefix(stuck.daemon, "ERROR[RIGMAN]: chunk_taken(N): Something wrong here"));
+    ASSERT_TRUE(boardsim::read_file(progress, &text));
+    EXPECT_EQ("0%\n0.00%\n33.33%\n", text);
+    expect_serving();
+}
+
+TEST_F(Maintenance, PathWithoutEndIsRefusedAndTheDaemonGoesOn) {
+    start_daemon();
+    int fd = connect_raw();
+    ASSERT_GE(fd, 0);
+    req_t req = {};
+    req.h = {0x10C, 4096};
+    memset(req.u.mcu_burn_image.path, 'a', sizeof req.u.mcu_burn_image.path);
+    ASSERT_EQ(8 + 4096, send_req(fd, req));
+    resp_t resp = {};
+    ASSERT_EQ(12, recv_resp(fd, resp));
+    EXPECT_EQ(0x810Cu, resp.h.id);
+    EXPECT_EQ(-1, resp.u.flags);
+    close(fd);
+    EXPECT_TRUE(
+        daemon_logged("ERROR[RIGMAN]: request_path(N): unexpected value, the path has no end within its field"));
+    expect_serving();
+}
+
+}  // namespace
