@@ -13,6 +13,7 @@
 #include "WREN4HDMI.h"
 #include "boardsim/backdoor.h"
 #include "boardsim/mcu_backdoor.h"
+#include "command_line.h"
 #include "dispatch.h"
 #include "led_property_records.h"
 #include "log_lines.h"
@@ -90,20 +91,8 @@ protected:
     static Bytes file() { return register_file(); }
 
     // The client's parser on the command line args (program name added).
-    bool parse(std::vector<std::string> args, __rigman_detail__::req_t& req, Lines* log = nullptr) {
-        args.insert(args.begin(), "rigman");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        __rigman_detail__::g_argc = static_cast<int>(args.size());
-        __rigman_detail__::g_argv = argv.data();
-        __rigman_detail__::resp_t resp{};
-        bool ok = false;
-        Lines lines = without_source_lines(logged([&] { ok = __rigman_detail__::on_parse_impl(req, resp); }));
-        __rigman_detail__::g_argc = 0;
-        __rigman_detail__::g_argv = nullptr;
-        if (log) *log = lines;
-        return ok;
+    bool parse(const std::vector<std::string>& args, __rigman_detail__::req_t& req, Lines* log = nullptr) {
+        return parse_command_line(args, req, log);
     }
 
     // The daemon's executor on req, with the answer cleared first as the

@@ -7,6 +7,7 @@
 #include "WREN4HDMI.h"
 #include "audio_commands.h"
 #include "boardsim/mcu_backdoor.h"
+#include "command_line.h"
 #include "dispatch.h"
 #include "log_lines.h"
 #include "register_changes.h"
@@ -92,23 +93,9 @@ protected:
     }
 
     // The client's option chain on args (program name added); req starts as junk.
-    static bool parse(Args args, req_t& req, Lines* log = nullptr) {
+    static bool parse(const Args& args, req_t& req, Lines* log = nullptr) {
         memset(&req, 0xAB, sizeof req);
-        args.insert(args.begin(), "rigman");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        g_argc = (int)args.size();
-        g_argv = argv.data();
-        bool ok = false;
-        Lines lines = without_source_lines(logged([&] {
-            resp_t resp{};
-            ok = on_parse_impl(req, resp);
-        }));
-        if (log) *log = lines;
-        g_argc = 0;
-        g_argv = nullptr;
-        return ok;
+        return parse_command_line(args, req, log);
     }
     // The daemon's executor on req, with a cleared answer as the daemon gives it.
     static void execute(Round& r) {
