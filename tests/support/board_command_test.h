@@ -3,7 +3,6 @@
 // driven through the option chain and the id switches, and the MCU register
 // file to check their effect in.
 #pragma once
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +17,7 @@
 #include "led_property_records.h"
 #include "log_lines.h"
 #include "s_mcu.h"
-#include "sim_test.h"
+#include "s_mcu_test.h"
 
 using Lines = std::vector<std::string>;
 
@@ -56,18 +55,13 @@ inline Bytes words(std::initializer_list<uint32_t> ws, const Bytes& bytes = {}) 
     return out;
 }
 
-class BoardCommandTest : public SimTest {
+class BoardCommandTest : public SMcuTest {
 protected:
-    void SetUp() override {
-        setenv("RIGMAN_SIM_TIME_SCALE", "0", 1);
-        SimTest::SetUp();
-    }
     void TearDown() override {
         logged([&] {
             if (package_) package_->stop();
-            __rigman_detail__::s_mcu.Destroy();
         });
-        SimTest::TearDown();
+        SMcuTest::TearDown();
     }
 
     // The board identified, its MCU opened and its package run, quietly; the

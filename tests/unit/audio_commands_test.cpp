@@ -1,6 +1,5 @@
 // The audio commands through the client's parser, the daemon's executor
 // switch and the client's printer, against the simulated MCU's register file.
-#include <cstdlib>
 #include <cstring>
 
 #include "TARNBoardInfo.h"
@@ -12,7 +11,7 @@
 #include "log_lines.h"
 #include "register_changes.h"
 #include "s_mcu.h"
-#include "sim_test.h"
+#include "s_mcu_test.h"
 
 using namespace __rigman_detail__;
 
@@ -51,16 +50,11 @@ struct Round {
     Lines client;
 };
 
-class AudioCommands : public SimTest {
+class AudioCommands : public SMcuTest {
 protected:
-    void SetUp() override {
-        setenv("RIGMAN_SIM_TIME_SCALE", "0", 1);
-        SimTest::SetUp();
-    }
     void TearDown() override {
         shut_down();
-        TARN_BOARD_TYPE = 0;
-        SimTest::TearDown();
+        SMcuTest::TearDown();
     }
     static void shut_down() {
         logged([] {
