@@ -1,5 +1,6 @@
 #include "board_command.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "TARNBoardInfo.h"
@@ -10,16 +11,12 @@
 
 namespace __rigman_detail__ {
 
-namespace {
-
-// The command functions these steps report for.
 const char kParser[] = "on_parse";
 const char kExecutor[] = "on_req";
 const char kPrinter[] = "on_resp";
 
-}  // namespace
-
 bool parse_number(int arg, uint32_t& value) {
+    if (arg >= g_argc) return false;
     unsigned int number;
     if (!ZzUtils::StrToNumber(g_argv[arg], &number)) {
         __log_print_error("%s(%d): failed to parse %s to number", kParser, __LINE__, g_argv[arg]);
@@ -50,9 +47,27 @@ bool parse_bytes(int first, uint8_t* bytes) {
     return true;
 }
 
-void answer_flags(const req_t& req, resp_t& resp) {
+bool parse_words_and_bytes(req_t& req, uint32_t id, int words) {
+    const int given = std::min(words, std::max(g_argc - 2, 0));
+    if (!parse_words(req, id, given) || !parse_bytes(2 + given, req.u.raw + req.h.payload_size)) return false;
+    req.h.payload_size += static_cast<uint32_t>(std::max(g_argc - 2 - given, 0));
+    return true;
+}
+
+bool parse_nothing(req_t& req, uint32_t id, uint32_t size) {
+    req.h.id = id;
+    req.h.payload_size = size;
+    memset(req.u.raw, 0, size);
+    return true;
+}
+
+void answer(const req_t& req, resp_t& resp, uint32_t payload_size) {
     resp.h.id = resp_id(req.h.id);
-    resp.h.payload_size = sizeof resp.u.flags;
+    resp.h.payload_size = payload_size;
+}
+
+void answer_flags(const req_t& req, resp_t& resp) {
+    answer(req, resp, sizeof resp.u.flags);
     resp.u.flags = -1;
 }
 

@@ -9,6 +9,14 @@
 
 namespace __rigman_detail__ {
 
+// A table row of one board function: the board code and the package function
+// that serves it.
+template <typename Fn>
+struct board_fn {
+    uint32_t board;
+    Fn fn;
+};
+
 template <typename Row, size_t N>
 const Row* find_board(const Row (&rows)[N], uint32_t board = TARN_BOARD_TYPE) {
     for (const Row& row : rows)

@@ -50,10 +50,7 @@ struct KeyRow {
 const std::array<KeyRow, 0> kKeyBoards = {};
 
 template <typename Record>
-struct PropertyRow {
-    uint32_t board;
-    bool (*set)(HI3531ASOC_MCU& mcu, const Record& record);
-};
+using PropertyRow = board_fn<bool (*)(HI3531ASOC_MCU& mcu, const Record& record)>;
 
 // WREN4HDMIQL shares the WREN4HDMI package but not this request.
 const PropertyRow<TARN_PROPERTY_WREN4SDI_LED_IN> kLedBlockBoards[] = {
@@ -78,7 +75,7 @@ const std::array<PropertyRow<TARN_PROPERTY_WREN4_LED_VALUE>, 0> kWren4LedBoards 
 // The record at byte 8 to the board's setter; the sender must send it whole.
 template <typename Record, typename Rows>
 void set_property(const req_t& req, resp_t& resp, const Record& record, const Rows& rows) {
-    set_board(req, resp, sizeof record, rows, [&](const PropertyRow<Record>& row) { return row.set(s_mcu, record); });
+    set_board(req, resp, sizeof record, rows, [&](const PropertyRow<Record>& row) { return row.fn(s_mcu, record); });
 }
 
 }  // namespace
@@ -120,17 +117,11 @@ bool on_resp(req_t&, resp_t& resp) { return print_flags(resp, kLed); }
 
 namespace on_mcu_key_status {
 
-bool on_parse(req_t& req, resp_t&) {
-    req.h.id = kKeyStatus;
-    req.h.payload_size = 4;
-    memset(req.u.raw, 0, 4);
-    return true;
-}
+bool on_parse(req_t& req, resp_t&) { return parse_nothing(req, kKeyStatus, 4); }
 
 // The board fills the first eight key bytes; the rest stay 0xFF.
 bool on_req(req_t& req, resp_t& resp) {
-    resp.h.id = resp_id(req.h.id);
-    resp.h.payload_size = sizeof resp.u.mcu_key_status;
+    answer(req, resp, sizeof resp.u.mcu_key_status);
     memset(resp.u.mcu_key_status, 0xFF, sizeof resp.u.mcu_key_status);
     const KeyRow* row = find_board(kKeyBoards);
     if (!row)

@@ -5,7 +5,7 @@
 
 #include "TARNBoardInfo.h"
 #include "ZzUtils.h"
-#include "board_lookup.h"
+#include "board_command.h"
 #include "mcu_transfers.h"
 #include "s_mcu.h"
 
@@ -48,46 +48,6 @@ const fan_board kFanBoards[] = {
 // A register read answers its bytes in the response payload.
 const u32 kMostReadBytes = sizeof(resp_t::u);
 
-// Messages name the command function they report for.
-const char kParser[] = "on_parse";
-const char kExecutor[] = "on_req";
-const char kPrinter[] = "on_resp";
-
-// Client: the words after the option, in order; the first `words` become u32
-// fields from byte 8 on, every further one a byte after them.
-bool parse_words(req_t& req, uint32_t id, int words) {
-    req.h.id = id;
-    req.h.payload_size = 0;
-    for (int i = 2; i < g_argc; ++i) {
-        unsigned int value;
-        if (!ZzUtils::StrToNumber(g_argv[i], &value)) {
-            __log_print_error("%s(%d): failed to parse %s to number", kParser, __LINE__, g_argv[i]);
-            return false;
-        }
-        if (i - 2 < words) {
-            memcpy(req.u.raw + req.h.payload_size, &value, sizeof value);
-            req.h.payload_size += sizeof value;
-        } else {
-            req.u.raw[req.h.payload_size++] = (u8)value;
-        }
-    }
-    return true;
-}
-
-// Client: a request without arguments, its payload zero.
-bool parse_nothing(req_t& req, uint32_t id, uint32_t size) {
-    req.h.id = id;
-    req.h.payload_size = size;
-    memset(req.u.raw, 0, size);
-    return true;
-}
-
-bool answered(const resp_t& resp, uint32_t id) {
-    if (resp.h.id == resp_id(id)) return true;
-    __log_print_error("%s(%d), resp.h.id = 0x%X, unexpected value", kPrinter, __LINE__, resp.h.id);
-    return false;
-}
-
 // The client's dump of n bytes: rows of eight, the last one holding what is left.
 void print_bytes(const u8* bytes, int n) {
     __log_print_debug("bytes = %d", n);
@@ -105,34 +65,10 @@ void print_bytes(const u8* bytes, int n) {
     __log_print_info("%s", row);
 }
 
-bool print_flags(const resp_t& resp, uint32_t id) {
-    if (!answered(resp, id)) return false;
-    __log_print_info("flags = %d", resp.u.flags);
-    return true;
-}
-
 bool print_dump(const resp_t& resp, uint32_t id) {
-    if (!answered(resp, id)) return false;
+    if (!answers(resp, id)) return false;
     print_bytes(resp.u.raw, (int)resp.h.payload_size);
     return true;
-}
-
-void answer(const req_t& req, resp_t& resp, uint32_t payload_size) {
-    resp.h.id = resp_id(req.h.id);
-    resp.h.payload_size = payload_size;
-}
-
-// An answer with flags, -1 until the operation succeeds.
-void answer_flags(const req_t& req, resp_t& resp) {
-    answer(req, resp, sizeof resp.u.flags);
-    resp.u.flags = -1;
-}
-
-// A request shorter than the words its executor reads is refused.
-bool has_words(const req_t& req, uint32_t size) {
-    if (req.h.payload_size >= size) return true;
-    __log_print_error("%s(%d): req.h.payload_size = %u, unexpected value", kExecutor, __LINE__, req.h.payload_size);
-    return false;
 }
 
 // The bytes the MCU keeps, written and read with tunnel frames to the MCU
@@ -202,7 +138,7 @@ bool on_req(req_t& req, resp_t& resp) {
 }
 
 bool on_resp(req_t&, resp_t& resp) {
-    if (!answered(resp, kId)) return false;
+    if (!answers(resp, kId)) return false;
     __log_print_info("TARN_BOARD_TYPE = 0x%08X", resp.u.board_type);
     return true;
 }
@@ -224,7 +160,7 @@ bool on_req(req_t& req, resp_t& resp) {
 }
 
 bool on_resp(req_t&, resp_t& resp) {
-    if (!answered(resp, kId)) return false;
+    if (!answers(resp, kId)) return false;
     const u8* a = resp.u.mcu_version.aprom;
     u8 ld = resp.u.mcu_version.ldrom;
     __log_print_info("aprom = [%d(0x%02X) %d(0x%02X) %d(0x%02X) %d(0x%02X)]", a[0], a[0], a[1], a[1], a[2], a[2], ld,
@@ -239,11 +175,11 @@ namespace on_mcu_set_hwver {
 
 const uint32_t kId = 0x106;
 
-bool on_parse(req_t& req, resp_t&) { return parse_words(req, kId, 2); }
+bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 2); }
 
 bool on_req(req_t& req, resp_t& resp) {
     answer_flags(req, resp);
-    if (!has_words(req, sizeof req.u.mcu_set_hwver)) return true;
+    if (!carries(req, sizeof req.u.mcu_set_hwver)) return true;
     uint32_t major = req.u.mcu_set_hwver.major, minor = req.u.mcu_set_hwver.minor;
     __log_print_info("HW version: %d.%d", (int)major, (int)minor);
     const u8 version[kHardwareVersionSize] = {(u8)major, (u8)minor};
@@ -273,7 +209,7 @@ bool on_req(req_t& req, resp_t& resp) {
 }
 
 bool on_resp(req_t&, resp_t& resp) {
-    if (!answered(resp, kId)) return false;
+    if (!answers(resp, kId)) return false;
     __log_print_info("hwver = %d.%d", resp.u.mcu_hwver.major, resp.u.mcu_hwver.minor);
     return true;
 }
@@ -316,7 +252,7 @@ bool on_req(req_t& req, resp_t& resp) {
 }
 
 bool on_resp(req_t&, resp_t& resp) {
-    if (!answered(resp, kId)) return false;
+    if (!answers(resp, kId)) return false;
     __log_print_info("flags = %d, result = %d", resp.u.mcu_update_edid.flags, resp.u.mcu_update_edid.result);
     return true;
 }
@@ -327,11 +263,11 @@ namespace on_mcu_gpio_out {
 
 const uint32_t kId = 0x10B;
 
-bool on_parse(req_t& req, resp_t&) { return parse_words(req, kId, 3); }
+bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 3); }
 
 bool on_req(req_t& req, resp_t& resp) {
     answer_flags(req, resp);
-    if (!has_words(req, sizeof req.u.mcu_gpio_out)) return true;
+    if (!carries(req, sizeof req.u.mcu_gpio_out)) return true;
     if (s_mcu.GPIOOutput(req.u.mcu_gpio_out.group, req.u.mcu_gpio_out.pin, req.u.mcu_gpio_out.value)) resp.u.flags = 0;
     return true;
 }
@@ -357,7 +293,7 @@ bool on_req(req_t& req, resp_t& resp) {
 }
 
 bool on_resp(req_t&, resp_t& resp) {
-    if (!answered(resp, kId)) return false;
+    if (!answers(resp, kId)) return false;
     const u8* id = resp.u.mcu_get_xo3_device_id;
     __log_print_info("id = [%d(0x%02X) %d(0x%02X) %d(0x%02X)]", id[0], id[0], id[1], id[1], id[2], id[2]);
     return true;
@@ -369,13 +305,13 @@ namespace on_mcu_i2c_access {
 
 const uint32_t kId = 0x11B;
 
-bool on_parse(req_t& req, resp_t&) { return parse_words(req, kId, 2); }
+bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 2); }
 
 // The tunnel refuses more than it can carry; the answer then has no bytes.
 bool on_req(req_t& req, resp_t& resp) {
     answer_flags(req, resp);
     const uint32_t words = 8;  // dev7, rlen
-    if (!has_words(req, words)) return true;
+    if (!carries(req, words)) return true;
     uint32_t rlen = req.u.mcu_i2c_access.rlen;
     if (!i2c_access((u8)req.u.mcu_i2c_access.dev7, req.h.payload_size - words, req.u.mcu_i2c_access.data, rlen,
                     resp.u.mcu_i2c_access.data)) {
@@ -399,13 +335,13 @@ namespace on_mcu_set_fan_speed {
 
 const uint32_t kId = 0x120;
 
-bool on_parse(req_t& req, resp_t&) { return parse_words(req, kId, 1); }
+bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 1); }
 
 bool on_req(req_t& req, resp_t& resp) {
     answer_flags(req, resp);
-    if (!has_words(req, sizeof req.u.mcu_set_fan_speed)) return true;
+    if (!carries(req, sizeof req.u.mcu_set_fan_speed)) return true;
     if (!find_board(kFanBoards)) {
-        __log_print_error("%s(%d): TARN_BOARD_TYPE = 0x%08X, unexpected value", kExecutor, __LINE__, TARN_BOARD_TYPE);
+        no_board_function();
         return true;
     }
     u8 command[] = {0x12, 0x34, 0x99, (u8)req.u.mcu_set_fan_speed.speed};
@@ -425,10 +361,10 @@ namespace on_xxx_mcu_read {
 
 const uint32_t kId = 0x502;
 
-bool on_parse(req_t& req, resp_t&) { return parse_words(req, kId, 2); }
+bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 2); }
 
 bool on_req(req_t& req, resp_t& resp) {
-    if (!has_words(req, sizeof req.u.xxx_mcu_read))
+    if (!carries(req, sizeof req.u.xxx_mcu_read))
         answer(req, resp, 0);
     else
         read_registers(req, resp, kRegisterFile, req.u.xxx_mcu_read.reg, req.u.xxx_mcu_read.count);
@@ -443,12 +379,12 @@ namespace on_xxx_mcu_write {
 
 const uint32_t kId = 0x503;
 
-bool on_parse(req_t& req, resp_t&) { return parse_words(req, kId, 1); }
+bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 1); }
 
 bool on_req(req_t& req, resp_t& resp) {
     answer_flags(req, resp);
     const uint32_t words = 4;  // reg
-    if (has_words(req, words))
+    if (carries(req, words))
         write_registers(resp, kRegisterFile, req.u.xxx_mcu_write.reg, req.u.xxx_mcu_write.data,
                         req.h.payload_size - words);
     return true;
@@ -462,17 +398,17 @@ namespace on_xxx_mcu_set_storage {
 
 const uint32_t kId = 0x506;
 
-bool on_parse(req_t& req, resp_t&) { return parse_words(req, kId, 0); }
+bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 0); }
 
 // No status: the 12 answer bytes stay as the daemon cleared them.
 bool on_req(req_t& req, resp_t& resp) {
     answer(req, resp, kStorageSize);
-    if (has_words(req, kStorageSize)) store_bytes(kStorage, req.u.xxx_mcu_storage, kStorageSize);
+    if (carries(req, kStorageSize)) store_bytes(kStorage, req.u.xxx_mcu_storage, kStorageSize);
     return true;
 }
 
 bool on_resp(req_t&, resp_t& resp) {
-    if (!answered(resp, kId)) return false;
+    if (!answers(resp, kId)) return false;
     __log_print_info("xxx_mcu_set_storage success");
     return true;
 }
@@ -499,7 +435,7 @@ bool on_req(req_t& req, resp_t& resp) {
 }
 
 bool on_resp(req_t&, resp_t& resp) {
-    if (!answered(resp, kId)) return false;
+    if (!answers(resp, kId)) return false;
     for (unsigned i = 0; i < kStorageSize; ++i) __log_print_info("storage %u is 0x%02X", i, resp.u.xxx_mcu_storage[i]);
     return true;
 }
@@ -510,10 +446,10 @@ namespace on_xxx_read {
 
 const uint32_t kId = 0x508;
 
-bool on_parse(req_t& req, resp_t&) { return parse_words(req, kId, 3); }
+bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 3); }
 
 bool on_req(req_t& req, resp_t& resp) {
-    if (!has_words(req, sizeof req.u.xxx_read))
+    if (!carries(req, sizeof req.u.xxx_read))
         answer(req, resp, 0);
     else
         read_registers(req, resp, (int)(req.u.xxx_read.dev7 << 1), req.u.xxx_read.reg, req.u.xxx_read.count);
@@ -528,12 +464,12 @@ namespace on_xxx_write {
 
 const uint32_t kId = 0x509;
 
-bool on_parse(req_t& req, resp_t&) { return parse_words(req, kId, 2); }
+bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 2); }
 
 bool on_req(req_t& req, resp_t& resp) {
     answer_flags(req, resp);
     const uint32_t words = 8;  // dev7, reg
-    if (has_words(req, words))
+    if (carries(req, words))
         write_registers(resp, (int)(req.u.xxx_write.dev7 << 1), req.u.xxx_write.reg, req.u.xxx_write.data,
                         req.h.payload_size - words);
     return true;

@@ -33,10 +33,8 @@ const uint32_t kOledBytes = sizeof(oled_property_t::data);
 // The property's words: index, channel, byte count.
 const uint32_t kOledWords = offsetof(oled_property_t, data);
 
-struct SDIVOFPSRow {
-    uint32_t board;
-    bool (*set)(HI3531ASOC_MCU& mcu, int fps);  // null: the board refuses the command
-};
+// A null function: the board refuses the command.
+typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, int fps)> SDIVOFPSRow;
 
 const SDIVOFPSRow kSDIVOFPSBoards[] = {
     {0x0004E136, _wren4hdmi_v12_detail_::SetSDIVOFPS},
@@ -45,10 +43,7 @@ const SDIVOFPSRow kSDIVOFPSBoards[] = {
     {0x0004E151, nullptr},  // WREN4KOI_V12: an output mode, no output rate
 };
 
-struct AnalogVideoShiftRow {
-    uint32_t board;
-    bool (*set)(HI3531ASOC_MCU& mcu, uint8_t type, int h, int v);
-};
+typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, uint8_t type, int h, int v)> AnalogVideoShiftRow;
 
 // WREN1DUNE's package is not built yet.
 const std::array<AnalogVideoShiftRow, 0> kAnalogVideoShiftBoards = {};
@@ -64,10 +59,7 @@ struct VideoInputRow {
 // No board with a video source switch has its package yet.
 const std::array<VideoInputRow, 0> kVideoInputBoards = {};
 
-struct VideoProcAmpRow {
-    uint32_t board;
-    bool (*set)(HI3531ASOC_MCU& mcu, const _board_detail_::SET_VIDEO_PROC_AMP_IN& in);
-};
+typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, const _board_detail_::SET_VIDEO_PROC_AMP_IN& in)> VideoProcAmpRow;
 
 const VideoProcAmpRow kVideoProcAmpBoards[] = {
     {0x0004E136, _wren4hdmi_v12_detail_::SetVideoProcAmp},
@@ -111,7 +103,7 @@ bool oled_request_fits(const req_t& req) {
     const oled_property_t& property = req.u.xxx_oled_property;
     if (!carries(req, kOledWords)) return false;
     if (property.count > kOledBytes) {
-        __log_print_error("%s(%d): req.u.xxx_oled_property.count = %u, unexpected value", "on_req", __LINE__,
+        __log_print_error("%s(%d): req.u.xxx_oled_property.count = %u, unexpected value", kExecutor, __LINE__,
                           property.count);
         return false;
     }
@@ -127,12 +119,12 @@ bool on_parse(req_t& req, resp_t&) { return parse_words(req, kSDIVOFPS, 1); }
 bool on_req(req_t& req, resp_t& resp) {
     const char* where = __FUNCTION__;
     set_board(req, resp, sizeof req.u.mcu_sdi_vo_fps, kSDIVOFPSBoards, [&](const SDIVOFPSRow& row) {
-        if (!row.set) {
+        if (!row.fn) {
             __log_print_error("%s(%d): TARN_BOARD_TYPE = 0x%08X, not support this funciton", where, __LINE__,
                               TARN_BOARD_TYPE);
             return false;
         }
-        return row.set(s_mcu, static_cast<int>(req.u.mcu_sdi_vo_fps.fps));
+        return row.fn(s_mcu, static_cast<int>(req.u.mcu_sdi_vo_fps.fps));
     });
     return true;
 }
@@ -148,7 +140,7 @@ bool on_parse(req_t& req, resp_t&) { return parse_words(req, kAnalogVideoShift, 
 bool on_req(req_t& req, resp_t& resp) {
     const auto& shift = req.u.mcu_set_analog_video_shift;
     set_board(req, resp, sizeof shift, kAnalogVideoShiftBoards, [&](const AnalogVideoShiftRow& row) {
-        return row.set(s_mcu, static_cast<uint8_t>(shift.type), static_cast<int>(shift.h), static_cast<int>(shift.v));
+        return row.fn(s_mcu, static_cast<uint8_t>(shift.type), static_cast<int>(shift.h), static_cast<int>(shift.v));
     });
     return true;
 }
@@ -188,7 +180,7 @@ bool on_req(req_t& req, resp_t& resp) {
     set_board(req, resp, sizeof procAmp, kVideoProcAmpBoards, [&](const VideoProcAmpRow& row) {
         _board_detail_::SET_VIDEO_PROC_AMP_IN in = {static_cast<int32_t>(procAmp.input), {}};
         memcpy(in.value, procAmp.value, sizeof in.value);
-        return row.set(s_mcu, in);
+        return row.fn(s_mcu, in);
     });
     return true;
 }
@@ -203,8 +195,7 @@ bool on_parse(req_t& req, resp_t&) { return parse_words(req, kRegRead, 3); }
 
 bool on_req(req_t& req, resp_t& resp) {
     const auto& reg = req.u.reg_read;
-    resp.h.id = resp_id(req.h.id);
-    resp.h.payload_size = sizeof resp.u.reg_read;
+    answer(req, resp, sizeof resp.u.reg_read);
     resp.u.reg_read.value = -1;
     if (!carries(req, sizeof reg)) return true;
     const DecoderRow* row = find_board(kDecoderBoards);
@@ -310,10 +301,9 @@ bool on_parse(req_t& req, resp_t&) {
 
 bool on_req(req_t& req, resp_t& resp) {
     auto& property = req.u.xxx_oled_property;
-    auto& answer = resp.u.xxx_oled_property;
-    resp.h.id = resp_id(req.h.id);
-    resp.h.payload_size = sizeof answer;
-    answer.count = 0;
+    auto& out = resp.u.xxx_oled_property;
+    answer(req, resp, sizeof out);
+    out.count = 0;
     if (!oled_request_fits(req)) return true;
     const OledRow* row = find_board(kOledBoards);
     if (!row) {
@@ -322,8 +312,8 @@ bool on_req(req_t& req, resp_t& resp) {
     }
     if (row->get(s_mcu, static_cast<int>(property.index), static_cast<int>(property.channel),
                  static_cast<int>(property.count), property.data)) {
-        memcpy(answer.data, property.data, property.count);
-        answer.count = property.count;
+        memcpy(out.data, property.data, property.count);
+        out.count = property.count;
     }
     return true;
 }

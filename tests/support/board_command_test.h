@@ -3,7 +3,6 @@
 // driven through the option chain and the id switches, and the MCU register
 // file to check their effect in.
 #pragma once
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,11 +12,12 @@
 #include "WREN4HDMI.h"
 #include "boardsim/backdoor.h"
 #include "boardsim/mcu_backdoor.h"
+#include "command_line.h"
 #include "dispatch.h"
 #include "led_property_records.h"
 #include "log_lines.h"
 #include "s_mcu.h"
-#include "sim_test.h"
+#include "s_mcu_test.h"
 
 using Lines = std::vector<std::string>;
 
@@ -55,18 +55,13 @@ inline Bytes words(std::initializer_list<uint32_t> ws, const Bytes& bytes = {}) 
     return out;
 }
 
-class BoardCommandTest : public SimTest {
+class BoardCommandTest : public SMcuTest {
 protected:
-    void SetUp() override {
-        setenv("RIGMAN_SIM_TIME_SCALE", "0", 1);
-        SimTest::SetUp();
-    }
     void TearDown() override {
         logged([&] {
             if (package_) package_->stop();
-            __rigman_detail__::s_mcu.Destroy();
         });
-        SimTest::TearDown();
+        SMcuTest::TearDown();
     }
 
     // The board identified, its MCU opened and its package run, quietly; the
@@ -90,20 +85,8 @@ protected:
     static Bytes file() { return register_file(); }
 
     // The client's parser on the command line args (program name added).
-    bool parse(std::vector<std::string> args, __rigman_detail__::req_t& req, Lines* log = nullptr) {
-        args.insert(args.begin(), "rigman");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        __rigman_detail__::g_argc = static_cast<int>(args.size());
-        __rigman_detail__::g_argv = argv.data();
-        __rigman_detail__::resp_t resp{};
-        bool ok = false;
-        Lines lines = without_source_lines(logged([&] { ok = __rigman_detail__::on_parse_impl(req, resp); }));
-        __rigman_detail__::g_argc = 0;
-        __rigman_detail__::g_argv = nullptr;
-        if (log) *log = lines;
-        return ok;
+    bool parse(const std::vector<std::string>& args, __rigman_detail__::req_t& req, Lines* log = nullptr) {
+        return parse_command_line(args, req, log);
     }
 
     // The daemon's executor on req, with the answer cleared first as the

@@ -158,6 +158,20 @@ void DaemonTest::start_daemon(const std::vector<std::string>& env) {
         },
         milliseconds(5000));
     ASSERT_TRUE(found) << ::testing::PrintToString(daemon_log());
+    // The service takes the socket over before it brings the board up; the
+    // first answer comes from its loop, so the board's start-up writes are done.
+    int fd = connect_raw();
+    ASSERT_GE(fd, 0);
+    timeval limit = {10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    __rigman_detail__::req_t goodbye = {};
+    goodbye.h.id = __rigman_detail__::REQ_ID_SHUTDOWN;
+    goodbye.h.payload_size = sizeof goodbye.u.shutdown;
+    __rigman_detail__::resp_t answer = {};
+    bool served = __rigman_detail__::send_req(fd, goodbye) > 0 && __rigman_detail__::recv_resp(fd, answer) > 0 &&
+                  answer.h.id == __rigman_detail__::REQ_ID_SHUTDOWN;
+    close(fd);
+    ASSERT_TRUE(served) << ::testing::PrintToString(daemon_log());
 }
 
 bool DaemonTest::stop_daemon(int signo) {

@@ -1,17 +1,17 @@
 // The audio commands through the client's parser, the daemon's executor
 // switch and the client's printer, against the simulated MCU's register file.
-#include <cstdlib>
 #include <cstring>
 
 #include "TARNBoardInfo.h"
 #include "WREN4HDMI.h"
 #include "audio_commands.h"
 #include "boardsim/mcu_backdoor.h"
+#include "command_line.h"
 #include "dispatch.h"
 #include "log_lines.h"
 #include "register_changes.h"
 #include "s_mcu.h"
-#include "sim_test.h"
+#include "s_mcu_test.h"
 
 using namespace __rigman_detail__;
 
@@ -50,16 +50,11 @@ struct Round {
     Lines client;
 };
 
-class AudioCommands : public SimTest {
+class AudioCommands : public SMcuTest {
 protected:
-    void SetUp() override {
-        setenv("RIGMAN_SIM_TIME_SCALE", "0", 1);
-        SimTest::SetUp();
-    }
     void TearDown() override {
         shut_down();
-        TARN_BOARD_TYPE = 0;
-        SimTest::TearDown();
+        SMcuTest::TearDown();
     }
     static void shut_down() {
         logged([] {
@@ -92,23 +87,9 @@ protected:
     }
 
     // The client's option chain on args (program name added); req starts as junk.
-    static bool parse(Args args, req_t& req, Lines* log = nullptr) {
+    static bool parse(const Args& args, req_t& req, Lines* log = nullptr) {
         memset(&req, 0xAB, sizeof req);
-        args.insert(args.begin(), "rigman");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        g_argc = (int)args.size();
-        g_argv = argv.data();
-        bool ok = false;
-        Lines lines = without_source_lines(logged([&] {
-            resp_t resp{};
-            ok = on_parse_impl(req, resp);
-        }));
-        if (log) *log = lines;
-        g_argc = 0;
-        g_argv = nullptr;
-        return ok;
+        return parse_command_line(args, req, log);
     }
     // The daemon's executor on req, with a cleared answer as the daemon gives it.
     static void execute(Round& r) {

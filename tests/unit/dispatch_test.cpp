@@ -1,5 +1,6 @@
 #include <set>
 
+#include "command_line.h"
 #include "command_table.h"
 #include "dispatch.h"
 #include "log_lines.h"
@@ -121,19 +122,7 @@ TEST(CommandTable, IdsAndResponseIdsAreUnique) {
 class Dispatch : public SimTest {
 protected:
     // Parses argv as the client's command line (program name added).
-    bool parse(std::vector<std::string> args, req_t& req) {
-        args.insert(args.begin(), "rigman");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        g_argc = (int)args.size();
-        g_argv = argv.data();
-        resp_t resp{};
-        bool ok = on_parse_impl(req, resp);
-        g_argc = 0;
-        g_argv = nullptr;
-        return ok;
-    }
+    bool parse(const std::vector<std::string>& args, req_t& req) { return parse_command_line(args, req); }
 };
 
 TEST_F(Dispatch, OptionMatchesOnlyWithItsArgumentCount) {

@@ -4,6 +4,7 @@
 
 #include "boardsim/maintenance_backdoor.h"
 #include "boardsim/oled_backdoor.h"
+#include "command_line.h"
 #include "dispatch.h"
 #include "log_lines.h"
 #include "s_mcu_test.h"
@@ -28,21 +29,7 @@ Bytes payload(const resp_t& resp) { return Bytes(resp.u.raw, resp.u.raw + resp.h
 class McuCommands : public SMcuTest {
 protected:
     // Client: the command line after the program name; false when refused.
-    bool parse(Words args, req_t& req, Lines* lines = nullptr) {
-        args.insert(args.begin(), "rigman");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        g_argc = (int)args.size();
-        g_argv = argv.data();
-        resp_t resp{};
-        bool ok = false;
-        Lines out = without_source_lines(logged([&] { ok = on_parse_impl(req, resp); }));
-        if (lines) *lines = out;
-        g_argc = 0;
-        g_argv = nullptr;
-        return ok;
-    }
+    bool parse(const Words& args, req_t& req, Lines* lines = nullptr) { return parse_command_line(args, req, lines); }
 
     struct Road {
         req_t req;
