@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "board_codes.h"
 #include "TARNBoardInfo.h"
 #include "board_table.h"
 #include "boardsim/backdoor.h"
@@ -26,7 +27,7 @@ void TickWithFourMonitors(benchmark::State& state) {
     setenv("RIGMAN_SIM_TIME_SCALE", "0", 1);
     boardsim::make_root("WREN4HDMI_V14");
     TARN_LOG_LEVEL = 9;
-    TARN_BOARD_TYPE = 0x0004E138;
+    TARN_BOARD_TYPE = boards::WREN4HDMI_V14;
     if (!daemon_start()) state.SkipWithError("no board");
     std::vector<int> peers;
     for (int i = 0; i < kMonitors; ++i) {

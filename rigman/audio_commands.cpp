@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
@@ -39,21 +40,21 @@ bool as_record(HI3531ASOC_MCU& mcu, uint32_t first, uint32_t second) {
 }
 
 const board_fn<word_pair_fn> kMICInputBoards[] = {
-    {0x0004E137, as_record<v13::SET_MIC_INPUT_IN, v13::SetMICInput>},
-    {0x0004E138, as_record<v14::SET_MIC_INPUT_IN, v14::SetMICInput>},
+    {boards::WREN4HDMI_V13, as_record<v13::SET_MIC_INPUT_IN, v13::SetMICInput>},
+    {boards::WREN4HDMI_V14, as_record<v14::SET_MIC_INPUT_IN, v14::SetMICInput>},
 };
 
 const board_fn<word_pair_fn> kVolumeBoards[] = {
-    {0x0004E136, as_record<v12::SET_VOLUME_IN, v12::SetVolume>},
-    {0x0004E137, as_record<v13::SET_VOLUME_IN, v13::SetVolume>},
-    {0x0004E138, as_record<v14::SET_VOLUME_IN, v14::SetVolume>},
+    {boards::WREN4HDMI_V12, as_record<v12::SET_VOLUME_IN, v12::SetVolume>},
+    {boards::WREN4HDMI_V13, as_record<v13::SET_VOLUME_IN, v13::SetVolume>},
+    {boards::WREN4HDMI_V14, as_record<v14::SET_VOLUME_IN, v14::SetVolume>},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int)> mixer_mask_row;
 const mixer_mask_row kMixerMaskBoards[] = {
-    {0x0004E136, v12::SetAudioMixerMask},
-    {0x0004E137, v13::SetAudioMixerMask},
-    {0x0004E138, v14::SetAudioMixerMask},
+    {boards::WREN4HDMI_V12, v12::SetAudioMixerMask},
+    {boards::WREN4HDMI_V13, v13::SetAudioMixerMask},
+    {boards::WREN4HDMI_V14, v14::SetAudioMixerMask},
 };
 
 // One source's volume (0x114) and every source's (0x115).
@@ -63,21 +64,21 @@ struct mixer_row {
     bool (*all)(HI3531ASOC_MCU&, const TARN_PROPERTY_AUDIO_MIXER_SOURCE_VOLUME_VALUE&);
 };
 const mixer_row kMixerVolumeBoards[] = {
-    {0x0004E137, v13::SetAudioMixerSourceVolume, v13::SetAudioMixerSourceVolume},
-    {0x0004E138, v14::SetAudioMixerSourceVolume, v14::SetAudioMixerSourceVolume},
+    {boards::WREN4HDMI_V13, v13::SetAudioMixerSourceVolume, v13::SetAudioMixerSourceVolume},
+    {boards::WREN4HDMI_V14, v14::SetAudioMixerSourceVolume, v14::SetAudioMixerSourceVolume},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int volume)> fpga_volume_row;
 const fpga_volume_row kFPGAVolumeBoards[] = {
-    {0x0004E138, v14::SetFPGAVolume},
+    {boards::WREN4HDMI_V14, v14::SetFPGAVolume},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int* out)> kFPGAVolumeDetectBoards[] = {
-    {0x0004E138, v14::GetFPGAVolumeDetect},
+    {boards::WREN4HDMI_V14, v14::GetFPGAVolumeDetect},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int level, int mode)> kNoiseGateBoards[] = {
-    {0x0004E138, v14::SetNoiseGate},
+    {boards::WREN4HDMI_V14, v14::SetNoiseGate},
 };
 
 // The FPGA commands' own line for a board without the function.

@@ -1,5 +1,6 @@
 #include "board_table.h"
 
+#include "board_codes.h"
 #include "TARNBoardInfo.h"
 #include "WREN4HDMI.h"
 #include "board_lookup.h"
@@ -13,17 +14,17 @@ namespace __rigman_detail__ {
 
 namespace {
 
-const uint32_t kBoardWithoutMcu = 0x0004E183;  // WREN8TVI_V10: TP2823 decoders
+const uint32_t kBoardWithoutMcu = boards::WREN8TVI_V10;  // TP2823 decoders
 
 // Rows are looked up by board code; a board with idle work names its Idle.
 const board_row kBoards[] = {
-    {0x0004E134, _wren4hdmi_detail_::Run, _wren4hdmi_detail_::Stop, nullptr, _wren4hdmi_detail_::OnGetAllFormats},
-    {0x0004E144, _wren4hdmi_detail_::Run, _wren4hdmi_detail_::Stop, nullptr, _wren4hdmi_detail_::OnGetAllFormats},
-    {0x0004E136, _wren4hdmi_v12_detail_::Run, _wren4hdmi_v12_detail_::Stop, nullptr,
+    {boards::WREN4HDMI, _wren4hdmi_detail_::Run, _wren4hdmi_detail_::Stop, nullptr, _wren4hdmi_detail_::OnGetAllFormats},
+    {boards::WREN4HDMIQL, _wren4hdmi_detail_::Run, _wren4hdmi_detail_::Stop, nullptr, _wren4hdmi_detail_::OnGetAllFormats},
+    {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::Run, _wren4hdmi_v12_detail_::Stop, nullptr,
      _wren4hdmi_v12_detail_::OnGetAllFormats},
-    {0x0004E137, _wren4hdmi_v13_detail_::Run, _wren4hdmi_v13_detail_::Stop, nullptr,
+    {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::Run, _wren4hdmi_v13_detail_::Stop, nullptr,
      _wren4hdmi_v13_detail_::OnGetAllFormats},
-    {0x0004E138, _wren4hdmi_v14_detail_::Run, _wren4hdmi_v14_detail_::Stop, nullptr,
+    {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::Run, _wren4hdmi_v14_detail_::Stop, nullptr,
      _wren4hdmi_v14_detail_::OnGetAllFormats},
 };
 

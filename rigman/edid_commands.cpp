@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "board_codes.h"
 #include "board_command.h"
 #include "maintenance_files.h"
 #include "mcu_transfers.h"
@@ -44,20 +45,20 @@ struct EdidBoard {
 };
 
 const EdidBoard kEdidBoards[] = {
-    {0x0004E134, &kWren4Hdmi},  // WREN4HDMI
-    {0x0004E136, &kWren4Hdmi},  // WREN4HDMI_V12
-    {0x0004E137, &kWren4Hdmi},  // WREN4HDMI_V13
-    {0x0004E138, &kWren4Hdmi},  // WREN4HDMI_V14
-    {0x0004E13A, &kWren4Aio},   // WREN4AIO_V10
-    {0x0004E170, &kWren4Aio},   // LYNX45_V10
-    {0x0004E180, &kWren4Aio},   // OTTER50_V10, _V12
-    {0x0004E13C, &kWren1Dune},  // WREN1DUNE_V10, _V20
-    {0x0004E141, &kWren1Dune},  // WREN1PEBBLE2_V10
-    {0x0004E151, &kWren4Koi},   // WREN4KOI_V11, _V12
-    {0x0004E152, &kWren4Koi},   // WREN4KOI_V20
-    {0x0004E13B, &kBasalt},     // BASALTA_V10
-    {0x0004E13D, &kBasalt},     // WREN2MINI_V10
-    {0x0004E13E, &kBasalt},     // BASALTB_V11
+    {boards::WREN4HDMI, &kWren4Hdmi},
+    {boards::WREN4HDMI_V12, &kWren4Hdmi},
+    {boards::WREN4HDMI_V13, &kWren4Hdmi},
+    {boards::WREN4HDMI_V14, &kWren4Hdmi},
+    {boards::WREN4AIO_V10, &kWren4Aio},
+    {boards::LYNX45_V10, &kWren4Aio},
+    {boards::OTTER50_V10, &kWren4Aio},
+    {boards::WREN1DUNE_V10, &kWren1Dune},
+    {boards::WREN1PEBBLE2_V10, &kWren1Dune},
+    {boards::WREN4KOI_V12, &kWren4Koi},
+    {boards::WREN4KOI_V20, &kWren4Koi},
+    {boards::BASALTA_V10, &kBasalt},
+    {boards::WREN2MINI_V10, &kBasalt},
+    {boards::BASALTB_V11, &kBasalt},
 };
 
 // A port that passed the checks, with the board's select lines.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
@@ -35,9 +36,9 @@ struct LedRow {
 };
 
 const LedRow kLedBoards[] = {
-    {0x0004E136, 8, set_led<_wren4hdmi_v12_detail_::LED, _wren4hdmi_v12_detail_::SetLED>},
-    {0x0004E137, 8, set_led<_wren4hdmi_v13_detail_::LED, _wren4hdmi_v13_detail_::SetLED>},
-    {0x0004E138, 8, set_led<_wren4hdmi_v14_detail_::LED, _wren4hdmi_v14_detail_::SetLED>},
+    {boards::WREN4HDMI_V12, 8, set_led<_wren4hdmi_v12_detail_::LED, _wren4hdmi_v12_detail_::SetLED>},
+    {boards::WREN4HDMI_V13, 8, set_led<_wren4hdmi_v13_detail_::LED, _wren4hdmi_v13_detail_::SetLED>},
+    {boards::WREN4HDMI_V14, 8, set_led<_wren4hdmi_v14_detail_::LED, _wren4hdmi_v14_detail_::SetLED>},
 };
 
 struct KeyRow {
@@ -54,19 +55,19 @@ using PropertyRow = board_fn<bool (*)(HI3531ASOC_MCU& mcu, const Record& record)
 
 // WREN4HDMIQL shares the WREN4HDMI package but not this request.
 const PropertyRow<TARN_PROPERTY_WREN4SDI_LED_IN> kLedBlockBoards[] = {
-    {0x0004E134, _wren4hdmi_detail_::SetLEDStatus},
+    {boards::WREN4HDMI, _wren4hdmi_detail_::SetLEDStatus},
 };
 
 const PropertyRow<TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN> kBacklightBoards[] = {
-    {0x0004E136, _wren4hdmi_v12_detail_::SetLEDStatus},
-    {0x0004E137, _wren4hdmi_v13_detail_::SetLEDStatus},
-    {0x0004E138, _wren4hdmi_v14_detail_::SetLEDStatus},
+    {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetLEDStatus},
+    {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetLEDStatus},
+    {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetLEDStatus},
 };
 
 const PropertyRow<TARN_PROPERTY_WREN4SDI_AUDIO_MIXER_IN> kMixerBoards[] = {
-    {0x0004E136, _wren4hdmi_v12_detail_::SetAudioMixerMask},
-    {0x0004E137, _wren4hdmi_v13_detail_::SetAudioMixerMask},
-    {0x0004E138, _wren4hdmi_v14_detail_::SetAudioMixerMask},
+    {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetAudioMixerMask},
+    {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetAudioMixerMask},
+    {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetAudioMixerMask},
 };
 
 // The WREN4_V11 package is not built yet.

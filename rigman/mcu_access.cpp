@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board_codes.h"
 #include "TARNBoardInfo.h"
 #include "s_mcu.h"
 
@@ -13,20 +14,13 @@
 
 namespace __rigman_detail__ {
 
-namespace {
-
-const uint32_t kLynx40 = 0x0004E135;
-const uint32_t kLynx40V14 = 0x0004E139;
-
-}  // namespace
-
 void GetMCUROMVersion(HI3531ASOC_MCU& mcu, unsigned char* out) {
     memcpy(out, mcu.mAPROMVersion, sizeof mcu.mAPROMVersion);
     out[3] = mcu.mLDROMVersion;
 }
 
 void mcu_debug() {
-    if (TARN_BOARD_TYPE != kLynx40 && TARN_BOARD_TYPE != kLynx40V14) return;
+    if (TARN_BOARD_TYPE != boards::LYNX40 && TARN_BOARD_TYPE != boards::LYNX40_V14) return;
     unsigned char b[20];
     if (!s_mcu.Read(0x64, 0x55, b, sizeof b)) {
         __log_print_error("%s(%d): mcu.Read failed", __FUNCTION__, __LINE__);

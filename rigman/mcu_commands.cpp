@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board_codes.h"
 #include "TARNBoardInfo.h"
 #include "ZzUtils.h"
 #include "board_command.h"
@@ -41,8 +42,8 @@ struct fan_board {
     uint32_t board;
 };
 const fan_board kFanBoards[] = {
-    {0x0004E151},  // WREN4KOI_V11, WREN4KOI_V12
-    {0x0004E152},  // WREN4KOI_V20
+    {boards::WREN4KOI_V12},
+    {boards::WREN4KOI_V20},
 };
 
 // A register read answers its bytes in the response payload.

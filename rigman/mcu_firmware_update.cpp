@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board_codes.h"
 #include "board_command.h"
 #include "maintenance_files.h"
 #include "mcu_firmware.h"
@@ -91,10 +92,10 @@ struct FixedWaitBoard {
     uint32_t board;
 };
 const FixedWaitBoard kFixedWaitBoards[] = {
-    {0x0004E13B},  // BASALTA_V10
-    {0x0004E13E},  // BASALTB_V11
-    {0x0004E170},  // LYNX45_V10
-    {0x0004E180},  // OTTER50_V10, _V12
+    {boards::BASALTA_V10},
+    {boards::BASALTB_V11},
+    {boards::LYNX45_V10},
+    {boards::OTTER50_V10},
 };
 
 template <size_t N>

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
 #include "TARNBoardInfo.h"
 #include "WREN4HDMI.h"
@@ -37,10 +38,10 @@ const uint32_t kOledWords = offsetof(oled_property_t, data);
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, int fps)> SDIVOFPSRow;
 
 const SDIVOFPSRow kSDIVOFPSBoards[] = {
-    {0x0004E136, _wren4hdmi_v12_detail_::SetSDIVOFPS},
-    {0x0004E137, _wren4hdmi_v13_detail_::SetSDIVOFPS},
-    {0x0004E138, _wren4hdmi_v14_detail_::SetSDIVOFPS},
-    {0x0004E151, nullptr},  // WREN4KOI_V12: an output mode, no output rate
+    {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetSDIVOFPS},
+    {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetSDIVOFPS},
+    {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetSDIVOFPS},
+    {boards::WREN4KOI_V12, nullptr},  // an output mode, no output rate
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, uint8_t type, int h, int v)> AnalogVideoShiftRow;
@@ -62,9 +63,9 @@ const std::array<VideoInputRow, 0> kVideoInputBoards = {};
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, const _board_detail_::SET_VIDEO_PROC_AMP_IN& in)> VideoProcAmpRow;
 
 const VideoProcAmpRow kVideoProcAmpBoards[] = {
-    {0x0004E136, _wren4hdmi_v12_detail_::SetVideoProcAmp},
-    {0x0004E137, _wren4hdmi_v13_detail_::SetVideoProcAmp},
-    {0x0004E138, _wren4hdmi_v14_detail_::SetVideoProcAmp},
+    {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetVideoProcAmp},
+    {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetVideoProcAmp},
+    {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetVideoProcAmp},
 };
 
 // A board sets a mode code, or the output's format: width, height, rate and scan type.
@@ -75,7 +76,7 @@ struct VideoOutModeRow {
 };
 
 const VideoOutModeRow kVideoOutModeBoards[] = {
-    {0x0004E138, _wren4hdmi_v14_detail_::SetVideoOutMode, nullptr},
+    {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetVideoOutMode, nullptr},
 };
 
 // The TVI board's decoders, reached without the MCU.
