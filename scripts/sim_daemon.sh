@@ -1,4 +1,4 @@
-# Shell functions shared by scripts/demo and bench/round_trip (source this):
+# Shell functions shared by scripts/demo and bench/footprint (source this):
 # a fresh simulated board, and the rigman daemon started on it and stopped.
 # Expects the sim build in build/sim.
 

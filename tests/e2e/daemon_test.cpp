@@ -142,7 +142,7 @@ TEST_F(Daemon, SigtermEndsTheServiceAndStopsTheBoard) {
     auto from = std::find(log.begin(), log.end(), "INFO[RIGMAN]: Shutdown.");
     auto to = std::find(from, log.end(), "DEBUG[HI3531ASOC_MCU]: HI3531ASOC_MCU destroy.");
     EXPECT_EQ(4u, count_prefix(Lines(from, to), "DEBUG[memmap]: memunmap(): map node will be remove!"));
-    EXPECT_NE(0, kill(pid, 0)) << "the service process has ended";
+    EXPECT_TRUE(ended(pid)) << "the service process has ended";
 }
 
 TEST_F(Daemon, SigintEndsTheServiceToo) {
@@ -158,6 +158,7 @@ protected:
 };
 
 TEST_F(NoPackage, ServiceEndsWhileTheStarterHasReturned) {
+    if (!can_reap()) GTEST_SKIP() << "the service is not this process's to reap";
     ASSERT_GT(launch_daemon(), 0);
     EXPECT_TRUE(service_ended());
     Lines log = daemon_log();

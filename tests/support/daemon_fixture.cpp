@@ -34,7 +34,14 @@ bool eventually(const std::function<bool()>& f, milliseconds within) {
 }
 
 // Whether the child has ended; its status then in *status.
-bool reaped(pid_t pid, int* status) { return waitpid(pid, status, WNOHANG) == pid; }
+// Whether this process can reap the daemon it starts: user-mode QEMU (the ARM
+// suite) refuses the subreaper, and the daemon then goes to init.
+bool g_subreaper = false;
+
+bool reaped(pid_t pid, int* status) {
+    if (waitpid(pid, status, WNOHANG) == pid) return true;
+    return !g_subreaper && errno == ECHILD && ended(pid);
+}
 
 // The pid of the process that serves a connection, 0 when unknown.
 pid_t peer_pid(int fd) {
@@ -109,7 +116,7 @@ int Background::wait() {
 void DaemonTest::SetUp() {
     // The daemon outlives the process that starts it; it becomes this
     // process's child then, so that the test can see it end.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    g_subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     setenv("RIGMAN_SIM_TIME_SCALE", "0", 1);
     root_ = boardsim::make_root(board());
 }
@@ -188,7 +195,22 @@ bool DaemonTest::stop_daemon(int signo) {
     }
     struct stat st;
     bool removed = stat(__rigman_detail__::daemon_address().sun_path, &st) != 0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && removed;
+    // Without the subreaper the exit status is not ours to see.
+    bool clean = !g_subreaper || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return clean && removed;
+}
+
+bool DaemonTest::can_reap() { return g_subreaper; }
+
+bool ended(pid_t pid) {
+    char path[32];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return true;
+    char state = 0;
+    bool zombie = fscanf(f, "%*d (%*[^)]) %c", &state) == 1 && state == 'Z';
+    fclose(f);
+    return zombie;
 }
 
 bool DaemonTest::service_ended(milliseconds within) {

@@ -42,6 +42,9 @@ private:
     Lines lines_;
 };
 
+// Whether a process has ended (gone, or a zombie nobody reaped yet).
+bool ended(pid_t pid);
+
 class DaemonTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -59,6 +62,10 @@ protected:
     bool stop_daemon(int signo = SIGTERM);
     // Waits for a service process that ended on its own; true once it has.
     static bool service_ended(std::chrono::milliseconds within = std::chrono::seconds(5));
+    // Whether the service becomes this process's child to reap (user-mode
+    // QEMU refuses that: the service then goes to init).
+    static bool can_reap();
+
 
     // One client command; its plain output lines.
     ProgramRun rigman(const std::vector<std::string>& args, const std::vector<std::string>& env = {});

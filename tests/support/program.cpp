@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,10 +11,21 @@
 
 std::string program_path(const std::string& path) { return std::string(RIGMAN_BUILD_DIR) + "/" + path; }
 
+// A cross build runs its programs under the emulator that runs the tests.
+static std::vector<std::string> emulator() {
+    std::vector<std::string> words;
+    std::istringstream in(RIGMAN_TEST_EMULATOR);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
 pid_t start_program(const std::string& path, const std::vector<std::string>& args,
                     const std::vector<std::string>& env, int out_fd) {
+    static const std::vector<std::string> prefix = emulator();
     std::string exe = program_path(path);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    std::vector<char*> argv;
+    for (const std::string& w : prefix) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(exe.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = fork();
@@ -21,7 +33,7 @@ pid_t start_program(const std::string& path, const std::vector<std::string>& arg
         dup2(out_fd, 1);
         if (out_fd != 1) close(out_fd);
         for (const std::string& e : env) putenv(strdup(e.c_str()));
-        execv(exe.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     return pid;

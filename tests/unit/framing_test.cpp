@@ -285,10 +285,11 @@ TEST_F(Goodbye, SendsShutdownAndSkipsLateAnnouncements) {
 
 TEST_F(Goodbye, EveryFailureStillClosesTheDescriptor) {
     answer(REQ_ID_SHUTDOWN, 7);
+    auto lines = say_goodbye();  // before done(), which names the descriptor it closed
     EXPECT_EQ((std::vector<std::string>{
                   "ERROR[RIGMAN-UTILS]: disconnect_from_daemon(N): resp.u.shutdown.flags = 7, unexpected value",
                   done()}),
-              say_goodbye());
+              lines);
 
     reconnect();
     std::thread peer([&] {  // reads the goodbye, then hangs up without answering
@@ -296,7 +297,7 @@ TEST_F(Goodbye, EveryFailureStillClosesTheDescriptor) {
         recv_req(far_, req);
         shutdown(far_, SHUT_RDWR);
     });
-    auto lines = say_goodbye();
+    lines = say_goodbye();
     peer.join();
     EXPECT_EQ((std::vector<std::string>{"ERROR[RIGMAN-UTILS]: disconnect_from_daemon(N): recv_resp failed", done()}),
               lines);
