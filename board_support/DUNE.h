@@ -58,7 +58,7 @@ void Run(HI3531ASOC_MCU& mcu);
 void Stop();
 void Idle();
 void UpdateLEDStates();
-bool OnGetAllFormats(HI3531ASOC_MCU& mcu, std::vector<TARNInputFormat>& formats);
+using _dune_family_::OnGetAllFormats;
 using _dune_family_::ParseMCUResolution;
 bool SetVideoInput(HI3531ASOC_MCU& mcu, int index, int source);  // index 0
 bool SetVideoProcAmp(HI3531ASOC_MCU& mcu, const SET_VIDEO_PROC_AMP_IN& in);  // the one slot, whatever the index

@@ -4,7 +4,6 @@
 
 #include "DUNE.h"
 #include "HI3531ASOC_MCU.h"
-#include "led_cache.h"
 #include "register_file.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
@@ -24,7 +23,6 @@ namespace {
 // LED k sits in MCU LED slot kLEDSlot[k].
 const uint8_t kLEDSlot[8] = {0, 1, 2, 3, 7, 6, 5, 4};
 const _dune_family_::FPGASlotMap kFPGASlot = {2, 3, 4, 0, 1, 5, 6, 7, 8};
-const size_t kLEDWidth = sizeof(LED);
 static_assert(sizeof s_NextLEDStates == sizeof(Image::LED), "the cache is the LED block");
 
 enum ShiftType : uint8_t { kVGA = 0, kYUV = 1, kHorizontalPosition = 2 };
@@ -35,16 +33,9 @@ void ClearLEDStates() {
 }
 
 const _dune_family_::StartUp kStartUp = {
-    8,
-    [](HI3531ASOC_MCU& mcu, int index) { return SetLED(mcu, index, LED{}); },
-    &g_ADCXMixerVolumeTable,
-    VolumeTable::E,
-    nullptr,
-    VolumeTable::E,
-    SetFPGAVolume,
-    _dune_family_::ResetKeys<Image>,
-    SetVolume,
-    ClearLEDStates,
+    8, [](HI3531ASOC_MCU& mcu, int index) { return SetLED(mcu, index, LED{}); },
+    {&g_ADCXMixerVolumeTable, VolumeTable::E}, {},
+    SetFPGAVolume, SetVolume, ClearLEDStates,
 };
 
 // The horizontal shift, then the vertical one; a failure ends it.
@@ -54,22 +45,13 @@ bool WriteShifts(HI3531ASOC_MCU& mcu, Image& image, uint8_t& h, uint8_t& v) {
 
 }  // namespace
 
-void Run(HI3531ASOC_MCU& mcu) { _dune_family_::Run(mcu, kStartUp); }
+void Run(HI3531ASOC_MCU& mcu) { _dune_family_::Run<Image>(mcu, kStartUp); }
 
 void Stop() {}
 
-void Idle() {
-    if (LEDStatesChanged(s_NextLEDStates, s_LEDStates, sizeof s_NextLEDStates, kLEDWidth)) UpdateLEDStates();
-}
+void Idle() { _dune_family_::IdleLEDs<Image>(s_NextLEDStates, s_LEDStates); }
 
-void UpdateLEDStates() {
-    Image image;
-    FlushLEDStates(s_NextLEDStates, s_LEDStates, sizeof s_NextLEDStates, FieldOffset(image, image.LED), __FUNCTION__);
-}
-
-bool OnGetAllFormats(HI3531ASOC_MCU& mcu, std::vector<TARNInputFormat>& formats) {
-    return _dune_family_::OnGetAllFormats(mcu, formats);
-}
+void UpdateLEDStates() { _dune_family_::UpdateLEDs<Image>(s_NextLEDStates, s_LEDStates); }
 
 bool SetVideoInput(HI3531ASOC_MCU& mcu, int index, int source) {
     return _dune_family_::SetVideoInput<Image>(mcu, index, source);
@@ -82,16 +64,12 @@ bool SetVideoProcAmp(HI3531ASOC_MCU& mcu, const SET_VIDEO_PROC_AMP_IN& in) {
 bool GetKeyStatus(HI3531ASOC_MCU& mcu, uint8_t* keys) { return _dune_family_::GetKeyStatus<Image>(mcu, keys); }
 
 bool SetLEDStatus(HI3531ASOC_MCU&, const TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN& in) {
-    uint8_t block[sizeof s_NextLEDStates];
-    _dune_family_::PlaceLEDs(in, kLEDSlot, 8, block, kLEDWidth);
-    memcpy(s_NextLEDStates, block, sizeof block);
+    _dune_family_::CacheBacklight<Image>(s_NextLEDStates, kLEDSlot, in);
     return true;
 }
 
 bool SetLED(HI3531ASOC_MCU&, int index, const LED& led) {
-    if (!NotNegative(index, "index", __FUNCTION__)) return false;
-    memcpy(s_NextLEDStates + kLEDSlot[index % 8] * kLEDWidth, led.value, kLEDWidth);
-    return true;
+    return _dune_family_::CacheLED<Image>(s_NextLEDStates, kLEDSlot, index, led.value);
 }
 
 bool SetVolume(HI3531ASOC_MCU& mcu, int, int volume) {

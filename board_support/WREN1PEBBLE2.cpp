@@ -4,7 +4,6 @@
 
 #include "HI3531ASOC_MCU.h"
 #include "PEBBLE.h"
-#include "led_cache.h"
 #include "register_file.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
@@ -26,7 +25,6 @@ namespace {
 const uint8_t kLEDSlot[4] = {0, 1, 2, 3};
 // Channels 3 and 8 share slot 8; no channel reaches slot 6.
 const _dune_family_::FPGASlotMap kFPGASlot = {0, 1, 7, 8, 2, 3, 4, 5, 8};
-const size_t kLEDWidth = sizeof(LED);
 static_assert(sizeof s_NextLEDStates == sizeof(Image::LED), "the cache is the LED block");
 
 void ClearLEDStates() {
@@ -35,36 +33,20 @@ void ClearLEDStates() {
 }
 
 const _dune_family_::StartUp kStartUp = {
-    4,
-    [](HI3531ASOC_MCU& mcu, int index) { return SetLED(mcu, index, LED{}); },
-    &g_ADCXMixerVolumeTable,
-    VolumeTable::F,
-    &g_DACXMixerVolumeTable,
-    VolumeTable::G,
-    SetFPGAVolume,
-    _dune_family_::ResetKeys<Image>,
-    SetVolume,
-    ClearLEDStates,
+    4, [](HI3531ASOC_MCU& mcu, int index) { return SetLED(mcu, index, LED{}); },
+    {&g_ADCXMixerVolumeTable, VolumeTable::F}, {&g_DACXMixerVolumeTable, VolumeTable::G},
+    SetFPGAVolume, SetVolume, ClearLEDStates,
 };
 
 }  // namespace
 
-void Run(HI3531ASOC_MCU& mcu) { _dune_family_::Run(mcu, kStartUp); }
+void Run(HI3531ASOC_MCU& mcu) { _dune_family_::Run<Image>(mcu, kStartUp); }
 
 void Stop() {}
 
-void Idle() {
-    if (LEDStatesChanged(s_NextLEDStates, s_LEDStates, sizeof s_NextLEDStates, kLEDWidth)) UpdateLEDStates();
-}
+void Idle() { _dune_family_::IdleLEDs<Image>(s_NextLEDStates, s_LEDStates); }
 
-void UpdateLEDStates() {
-    Image image;
-    FlushLEDStates(s_NextLEDStates, s_LEDStates, sizeof s_NextLEDStates, FieldOffset(image, image.LED), __FUNCTION__);
-}
-
-bool OnGetAllFormats(HI3531ASOC_MCU& mcu, std::vector<TARNInputFormat>& formats) {
-    return _dune_family_::OnGetAllFormats(mcu, formats);
-}
+void UpdateLEDStates() { _dune_family_::UpdateLEDs<Image>(s_NextLEDStates, s_LEDStates); }
 
 bool SetVideoInput(HI3531ASOC_MCU& mcu, int index, int source) {
     return _dune_family_::SetVideoInput<Image>(mcu, index, source);
@@ -77,16 +59,12 @@ bool SetVideoProcAmp(HI3531ASOC_MCU& mcu, const SET_VIDEO_PROC_AMP_IN& in) {
 bool GetKeyStatus(HI3531ASOC_MCU& mcu, uint8_t* keys) { return _dune_family_::GetKeyStatus<Image>(mcu, keys); }
 
 bool SetLEDStatus(HI3531ASOC_MCU&, const TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN& in) {
-    uint8_t block[sizeof s_NextLEDStates];
-    _dune_family_::PlaceLEDs(in, kLEDSlot, 4, block, kLEDWidth);
-    memcpy(s_NextLEDStates, block, sizeof block);
+    _dune_family_::CacheBacklight<Image>(s_NextLEDStates, kLEDSlot, in);
     return true;
 }
 
 bool SetLED(HI3531ASOC_MCU&, int index, const LED& led) {
-    if (!NotNegative(index, "index", __FUNCTION__)) return false;
-    memcpy(s_NextLEDStates + kLEDSlot[index % 4] * kLEDWidth, led.value, kLEDWidth);
-    return true;
+    return _dune_family_::CacheLED<Image>(s_NextLEDStates, kLEDSlot, index, led.value);
 }
 
 bool SetVolume(HI3531ASOC_MCU& mcu, int channel, int volume) {

@@ -21,22 +21,15 @@ namespace {
 const uint8_t kLEDSlot[8] = {4, 5, 6, 3, 2, 1, 0, 0};
 const int kLEDs = 7;
 
+// Index 7 too: slot 0 is written twice. No volume table, no LED cache.
 const _dune_family_::StartUp kStartUp = {
-    8,  // index 7 too: slot 0 is written twice
-    [](HI3531ASOC_MCU& mcu, int index) { return SetLED(mcu, index, LED{}); },
-    nullptr,
-    VolumeTable::E,
-    nullptr,
-    VolumeTable::E,
-    SetFPGAVolume,
-    _dune_family_::ResetKeys<Image>,
-    SetVolume,
+    8, [](HI3531ASOC_MCU& mcu, int index) { return SetLED(mcu, index, LED{}); }, {}, {}, SetFPGAVolume, SetVolume,
     nullptr,
 };
 
 }  // namespace
 
-void Run(HI3531ASOC_MCU& mcu) { _dune_family_::Run(mcu, kStartUp); }
+void Run(HI3531ASOC_MCU& mcu) { _dune_family_::Run<Image>(mcu, kStartUp); }
 
 void Stop() {}
 

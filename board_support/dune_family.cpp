@@ -6,6 +6,7 @@
 #include "HI3531ASOC_MCU.h"
 #include "PEBBLE.h"
 #include "board_steps.h"
+#include "led_cache.h"
 #include "register_file.h"
 #include "register_values.h"
 
@@ -43,21 +44,38 @@ void PlaceLEDs(const TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN& in, const uint8
     for (int k = 0; k < count; ++k) memcpy(slots + map[k] * width, in.led[k].value, width);
 }
 
+namespace {
+
+template <typename Image>
+void ResetKeys(HI3531ASOC_MCU& mcu) {
+    Image image;
+    memset(image.KeyStatus, 0xFF, sizeof image.KeyStatus);
+    SendField(mcu, image, image.KeyStatus);
+}
+
+void SetUp(Step step, const VolumeTableSetup& setup) {
+    if (!setup.pointer) return;
+    AnnounceStep(step);
+    *setup.pointer = GetVolumeTable(setup.table);
+}
+
+template <typename Image>
+constexpr size_t LEDWidth() {
+    return sizeof(Image::LED[0]);
+}
+
+}  // namespace
+
+template <typename Image>
 void Run(HI3531ASOC_MCU& mcu, const StartUp& steps) {
     AnnounceStep(Step::ResetLEDs);
     for (int k = 0; k < steps.leds; ++k) steps.zeroLED(mcu, k);
-    if (steps.adcx) {
-        AnnounceStep(Step::InitializeADCXMixerVolumeTable);
-        *steps.adcx = GetVolumeTable(steps.adcxTable);
-    }
-    if (steps.dacx) {
-        AnnounceStep(Step::InitializeDACXMixerVolumeTable);
-        *steps.dacx = GetVolumeTable(steps.dacxTable);
-    }
+    SetUp(Step::InitializeADCXMixerVolumeTable, steps.adcx);
+    SetUp(Step::InitializeDACXMixerVolumeTable, steps.dacx);
     AnnounceStep(Step::ResetFPGAVolume);
     for (int channel = 0; channel < kFPGAChannels; ++channel) steps.setFPGAVolume(mcu, channel, 24);
     AnnounceStep(Step::ResetKeys);
-    steps.resetKeys(mcu);
+    ResetKeys<Image>(mcu);
     AnnounceStep(Step::ResetCS42L51Volume);
     steps.setVolume(mcu, 0, 128);
     if (steps.clearLEDStates) {
@@ -67,19 +85,37 @@ void Run(HI3531ASOC_MCU& mcu, const StartUp& steps) {
 }
 
 template <typename Image>
+void IdleLEDs(const uint8_t* next, uint8_t* sent) {
+    if (LEDStatesChanged(next, sent, sizeof(Image::LED), LEDWidth<Image>())) UpdateLEDs<Image>(next, sent);
+}
+
+template <typename Image>
+void UpdateLEDs(const uint8_t* next, uint8_t* sent) {
+    Image image;
+    FlushLEDStates(next, sent, sizeof image.LED, FieldOffset(image, image.LED), "UpdateLEDStates");
+}
+
+template <typename Image>
+bool CacheLED(uint8_t* next, const uint8_t* map, int index, const uint8_t* led) {
+    if (!NotNegative(index, "index", "SetLED")) return false;
+    const size_t width = LEDWidth<Image>();
+    memcpy(next + map[index % (sizeof(Image::LED) / width)] * width, led, width);
+    return true;
+}
+
+template <typename Image>
+void CacheBacklight(uint8_t* next, const uint8_t* map, const TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN& in) {
+    const size_t width = LEDWidth<Image>();
+    PlaceLEDs(in, map, static_cast<int>(sizeof(Image::LED) / width), next, width);
+}
+
+template <typename Image>
 bool GetKeyStatus(HI3531ASOC_MCU& mcu, uint8_t* keys) {
     Image image;
     if (!mcu.Read(kRegisterFile, FieldOffset(image, image.KeyStatus), image.KeyStatus, sizeof image.KeyStatus))
         return false;
     memcpy(keys, image.KeyStatus, sizeof image.KeyStatus);
     return true;
-}
-
-template <typename Image>
-void ResetKeys(HI3531ASOC_MCU& mcu) {
-    Image image;
-    memset(image.KeyStatus, 0xFF, sizeof image.KeyStatus);
-    SendField(mcu, image, image.KeyStatus);
 }
 
 template <typename Image>
@@ -160,7 +196,12 @@ bool SetNoiseGate(HI3531ASOC_MCU& mcu, int channel, int level, int mode) {
 // The two register maps.
 #define DUNE_FAMILY_MAP(Image)                                                                         \
     template bool GetKeyStatus<Image>(HI3531ASOC_MCU&, uint8_t*);                                      \
-    template void ResetKeys<Image>(HI3531ASOC_MCU&);                                                   \
+    template void Run<Image>(HI3531ASOC_MCU&, const StartUp&);                                         \
+    template void IdleLEDs<Image>(const uint8_t*, uint8_t*);                                           \
+    template void UpdateLEDs<Image>(const uint8_t*, uint8_t*);                                         \
+    template bool CacheLED<Image>(uint8_t*, const uint8_t*, int, const uint8_t*);                      \
+    template void CacheBacklight<Image>(uint8_t*, const uint8_t*,                                      \
+                                        const TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN&);            \
     template bool SetVideoInput<Image>(HI3531ASOC_MCU&, int, int);                                     \
     template bool SetVideoProcAmp<Image>(HI3531ASOC_MCU&, int, const SET_VIDEO_PROC_AMP_IN&);          \
     template bool SetFPGAVolume<Image>(HI3531ASOC_MCU&, const FPGASlotMap&, int, int);                 \

@@ -40,32 +40,49 @@ void ParseMCUResolution(int input, const RESOLUTION& record, TARNInputFormat& fo
 void PlaceLEDs(const TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN& in, const uint8_t* map, int count, uint8_t* slots,
                size_t width);
 
+// A volume table that Run sets up: *pointer = the table.
+struct VolumeTableSetup {
+    const unsigned char** pointer;  // null: none
+    _board_detail_::VolumeTable table;
+};
+
 // A package's start-up, in this order: "Reset LEDs" (each LED through its
 // SetLED with zero bytes), the volume tables, "Reset FPGA Volume" (every
-// channel 24), "Reset Keys", "Reset CS42L51 Volume" (channel 0 at 128) and,
-// with an LED cache, the second "Reset LEDs" (the cache zeroed and sent).
+// channel 24), "Reset Keys" (every key byte 0xFF, result ignored), "Reset
+// CS42L51 Volume" (channel 0 at 128) and, with an LED cache, the second
+// "Reset LEDs" (the cache zeroed and sent).
 struct StartUp {
     int leds;
     bool (*zeroLED)(HI3531ASOC_MCU& mcu, int index);
-    const unsigned char** adcx;  // null: no table
-    _board_detail_::VolumeTable adcxTable;
-    const unsigned char** dacx;  // null: no table
-    _board_detail_::VolumeTable dacxTable;
+    VolumeTableSetup adcx, dacx;
     bool (*setFPGAVolume)(HI3531ASOC_MCU& mcu, int channel, int volume);
-    void (*resetKeys)(HI3531ASOC_MCU& mcu);
     bool (*setVolume)(HI3531ASOC_MCU& mcu, int channel, int volume);
     void (*clearLEDStates)();  // null: no LED cache
 };
+template <typename Image>
 void Run(HI3531ASOC_MCU& mcu, const StartUp& steps);
+
+// The LED cache of DUNE and PEBBLE: next is what the LEDs are to show, sent
+// what was sent last, both the size of the register map's LED block.
+
+// Sends next when it differs from sent.
+template <typename Image>
+void IdleLEDs(const uint8_t* next, uint8_t* sent);
+// Sends next, then counts it as sent, also after a failed write.
+template <typename Image>
+void UpdateLEDs(const uint8_t* next, uint8_t* sent);
+// LED index (0 or more, modulo the LED slots) to its slot map[index] of next.
+template <typename Image>
+bool CacheLED(uint8_t* next, const uint8_t* map, int index, const uint8_t* led);
+// The first LED slots' backlight blocks to next, in slot order.
+template <typename Image>
+void CacheBacklight(uint8_t* next, const uint8_t* map, const TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN& in);
 
 // The operations below exist for the register maps of DUNE.h and PEBBLE.h.
 
 // The 8 key bytes; the read's result, no message.
 template <typename Image>
 bool GetKeyStatus(HI3531ASOC_MCU& mcu, uint8_t* keys);
-// Start-up: all key bytes 0xFF; the result does not count.
-template <typename Image>
-void ResetKeys(HI3531ASOC_MCU& mcu);
 // The source's low byte in the video slot of input index (one of the board's slots).
 template <typename Image>
 bool SetVideoInput(HI3531ASOC_MCU& mcu, int index, int source);
