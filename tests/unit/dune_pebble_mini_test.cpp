@@ -7,6 +7,7 @@
 #include "PEBBLE.h"
 #include "boardsim/backdoor.h"
 #include "log_lines.h"
+#include "led_property_records.h"
 #include "mcu_test.h"
 #include "s_mcu.h"
 
@@ -17,20 +18,6 @@ namespace mini = _wren2mini_v10_detail_;
 namespace pebble = _wren1pebble2_v10_detail_;
 
 using Lines = std::vector<std::string>;
-using Bytes = std::vector<uint8_t>;
-
-const uint8_t kFill = 0xEE;  // what the register file holds before an operation
-
-struct Field {
-    int offset;
-    Bytes bytes;
-};
-// The register file as kFill everywhere but the given fields.
-Bytes file_with(std::initializer_list<Field> fields) {
-    Bytes file(256, kFill);
-    for (const Field& f : fields) std::copy(f.bytes.begin(), f.bytes.end(), file.begin() + f.offset);
-    return file;
-}
 
 class DunePebbleMini : public McuTest {
 protected:
