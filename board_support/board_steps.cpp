@@ -19,10 +19,12 @@ const char* const kStepText[] = {
     "Reset Audio Mixer",
     "Reset Audio Mixer Source Volume...",
     "Initialize ADCX Mixer Volume Table",
+    "Initialize DACX Mixer Volume Table",
     "Reset Volume",
     "Reset MIC Input",
     "Reset CS42L51 Volume",
     "Reset FPGA Volume",
+    "Reset Keys",
     "Setup GPIO Buttons",
 };
 static_assert(sizeof kStepText / sizeof kStepText[0] == static_cast<int>(Step::SetupGPIOButtons) + 1,

@@ -15,10 +15,12 @@ enum class Step {
     ResetAudioMixer,              // the mixer mask property 0xFF
     ResetAudioMixerSourceVolume,  // every mixer source volume 128
     InitializeADCXMixerVolumeTable,
+    InitializeDACXMixerVolumeTable,
     ResetVolume,                  // SetVolume(channel, 128) for each channel
     ResetMICInput,                // SetMICInput(channel, 1) for channels 0 to 4
     ResetCS42L51Volume,           // the codec channels' start-up volumes
     ResetFPGAVolume,              // SetFPGAVolume(channel, 24) for channels 0 to 8
+    ResetKeys,                    // every key byte 0xFF
     SetupGPIOButtons,             // SetupGPIOButtons below
 };
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "board_codes.h"
+#include "DUNE.h"
 #include "HI3531ASOC_MCU.h"
+#include "PEBBLE.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
 #include "s_mcu.h"
@@ -18,6 +20,9 @@ namespace {
 namespace v12 = _wren4hdmi_v12_detail_;
 namespace v13 = _wren4hdmi_v13_detail_;
 namespace v14 = _wren4hdmi_v14_detail_;
+namespace dune = _wren1dune_v10_detail_;
+namespace mini = _wren2mini_v10_detail_;
+namespace pebble = _wren1pebble2_v10_detail_;
 
 const uint32_t kMICInput = 0x111;
 const uint32_t kVolume = 0x112;
@@ -39,15 +44,27 @@ bool as_record(HI3531ASOC_MCU& mcu, uint32_t first, uint32_t second) {
     return Set(mcu, Record{static_cast<int32_t>(first), static_cast<uint8_t>(second)});
 }
 
+// A package setter that takes two ints: both words whole.
+template <bool (*Set)(HI3531ASOC_MCU&, int, int)>
+bool as_ints(HI3531ASOC_MCU& mcu, uint32_t first, uint32_t second) {
+    return Set(mcu, static_cast<int>(first), static_cast<int>(second));
+}
+
 const board_fn<word_pair_fn> kMICInputBoards[] = {
     {boards::WREN4HDMI_V13, as_record<v13::SET_MIC_INPUT_IN, v13::SetMICInput>},
     {boards::WREN4HDMI_V14, as_record<v14::SET_MIC_INPUT_IN, v14::SetMICInput>},
+    {boards::WREN1DUNE_V10, as_ints<dune::SetAudioInput>},
+    {boards::WREN2MINI_V10, as_ints<mini::SetAudioInput>},
+    {boards::WREN1PEBBLE2_V10, as_ints<pebble::SetAudioInput>},
 };
 
 const board_fn<word_pair_fn> kVolumeBoards[] = {
     {boards::WREN4HDMI_V12, as_record<v12::SET_VOLUME_IN, v12::SetVolume>},
     {boards::WREN4HDMI_V13, as_record<v13::SET_VOLUME_IN, v13::SetVolume>},
     {boards::WREN4HDMI_V14, as_record<v14::SET_VOLUME_IN, v14::SetVolume>},
+    {boards::WREN1DUNE_V10, as_ints<dune::SetVolume>},
+    {boards::WREN2MINI_V10, as_ints<mini::SetVolume>},
+    {boards::WREN1PEBBLE2_V10, as_ints<pebble::SetVolume>},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int)> mixer_mask_row;
@@ -71,10 +88,16 @@ const mixer_row kMixerVolumeBoards[] = {
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int volume)> fpga_volume_row;
 const fpga_volume_row kFPGAVolumeBoards[] = {
     {boards::WREN4HDMI_V14, v14::SetFPGAVolume},
+    {boards::WREN1DUNE_V10, dune::SetFPGAVolume},
+    {boards::WREN2MINI_V10, mini::SetFPGAVolume},
+    {boards::WREN1PEBBLE2_V10, pebble::SetFPGAVolume},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int* out)> kFPGAVolumeDetectBoards[] = {
     {boards::WREN4HDMI_V14, v14::GetFPGAVolumeDetect},
+    {boards::WREN1DUNE_V10, dune::GetFPGAVolumeDetect},
+    {boards::WREN2MINI_V10, mini::GetFPGAVolumeDetect},
+    {boards::WREN1PEBBLE2_V10, pebble::GetFPGAVolumeDetect},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int level, int mode)> kNoiseGateBoards[] = {

@@ -1,6 +1,8 @@
 #include "board_table.h"
 
 #include "board_codes.h"
+#include "DUNE.h"
+#include "PEBBLE.h"
 #include "TARNBoardInfo.h"
 #include "WREN4HDMI.h"
 #include "board_lookup.h"
@@ -26,6 +28,12 @@ const board_row kBoards[] = {
      _wren4hdmi_v13_detail_::OnGetAllFormats},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::Run, _wren4hdmi_v14_detail_::Stop, nullptr,
      _wren4hdmi_v14_detail_::OnGetAllFormats},
+    {boards::WREN1DUNE_V10, _wren1dune_v10_detail_::Run, _wren1dune_v10_detail_::Stop, _wren1dune_v10_detail_::Idle,
+     _wren1dune_v10_detail_::OnGetAllFormats},
+    {boards::WREN1PEBBLE2_V10, _wren1pebble2_v10_detail_::Run, _wren1pebble2_v10_detail_::Stop,
+     _wren1pebble2_v10_detail_::Idle, _wren1pebble2_v10_detail_::OnGetAllFormats},
+    {boards::WREN2MINI_V10, _wren2mini_v10_detail_::Run, _wren2mini_v10_detail_::Stop, nullptr,
+     _wren2mini_v10_detail_::OnGetAllFormats},
 };
 
 }  // namespace

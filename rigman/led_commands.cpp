@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "board_codes.h"
+#include "DUNE.h"
 #include "HI3531ASOC_MCU.h"
+#include "PEBBLE.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
 #include "s_mcu.h"
@@ -39,6 +41,9 @@ const LedRow kLedBoards[] = {
     {boards::WREN4HDMI_V12, 8, set_led<_wren4hdmi_v12_detail_::LED, _wren4hdmi_v12_detail_::SetLED>},
     {boards::WREN4HDMI_V13, 8, set_led<_wren4hdmi_v13_detail_::LED, _wren4hdmi_v13_detail_::SetLED>},
     {boards::WREN4HDMI_V14, 8, set_led<_wren4hdmi_v14_detail_::LED, _wren4hdmi_v14_detail_::SetLED>},
+    {boards::WREN1DUNE_V10, 8, set_led<_wren1dune_v10_detail_::LED, _wren1dune_v10_detail_::SetLED>},
+    {boards::WREN2MINI_V10, 8, set_led<_wren2mini_v10_detail_::LED, _wren2mini_v10_detail_::SetLED>},
+    {boards::WREN1PEBBLE2_V10, 5, set_led<_wren1pebble2_v10_detail_::LED, _wren1pebble2_v10_detail_::SetLED>},
 };
 
 struct KeyRow {
@@ -47,8 +52,11 @@ struct KeyRow {
     const char* name;                                       // names it in its failure line
 };
 
-// No board with keys has its package yet.
-const std::array<KeyRow, 0> kKeyBoards = {};
+const KeyRow kKeyBoards[] = {
+    {boards::WREN1DUNE_V10, _wren1dune_v10_detail_::GetKeyStatus, "_wren1dune_v10_detail_::GetKeyStatus"},
+    {boards::WREN2MINI_V10, _wren2mini_v10_detail_::GetKeyStatus, "_wren2mini_v10_detail_::GetKeyStatus"},
+    {boards::WREN1PEBBLE2_V10, _wren1pebble2_v10_detail_::GetKeyStatus, "_wren1pebble2_v10_detail_::GetKeyStatus"},
+};
 
 template <typename Record>
 using PropertyRow = board_fn<bool (*)(HI3531ASOC_MCU& mcu, const Record& record)>;
@@ -62,6 +70,9 @@ const PropertyRow<TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN> kBacklightBoards[]
     {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetLEDStatus},
     {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetLEDStatus},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetLEDStatus},
+    {boards::WREN1DUNE_V10, _wren1dune_v10_detail_::SetLEDStatus},
+    {boards::WREN2MINI_V10, _wren2mini_v10_detail_::SetLEDStatus},
+    {boards::WREN1PEBBLE2_V10, _wren1pebble2_v10_detail_::SetLEDStatus},
 };
 
 const PropertyRow<TARN_PROPERTY_WREN4SDI_AUDIO_MIXER_IN> kMixerBoards[] = {

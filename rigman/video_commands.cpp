@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "board_codes.h"
+#include "DUNE.h"
 #include "HI3531ASOC_MCU.h"
+#include "PEBBLE.h"
 #include "TARNBoardInfo.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
@@ -46,8 +48,9 @@ const SDIVOFPSRow kSDIVOFPSBoards[] = {
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, uint8_t type, int h, int v)> AnalogVideoShiftRow;
 
-// WREN1DUNE's package is not built yet.
-const std::array<AnalogVideoShiftRow, 0> kAnalogVideoShiftBoards = {};
+const AnalogVideoShiftRow kAnalogVideoShiftBoards[] = {
+    {boards::WREN1DUNE_V10, _wren1dune_v10_detail_::SetAnalogVideoShift},
+};
 
 // A board takes the input and source as a record (the source's low byte), or
 // as two ints.
@@ -57,8 +60,10 @@ struct VideoInputRow {
     bool (*by_ints)(HI3531ASOC_MCU& mcu, int input, int source);
 };
 
-// No board with a video source switch has its package yet.
-const std::array<VideoInputRow, 0> kVideoInputBoards = {};
+const VideoInputRow kVideoInputBoards[] = {
+    {boards::WREN1DUNE_V10, nullptr, _wren1dune_v10_detail_::SetVideoInput},
+    {boards::WREN1PEBBLE2_V10, nullptr, _wren1pebble2_v10_detail_::SetVideoInput},
+};
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, const _board_detail_::SET_VIDEO_PROC_AMP_IN& in)> VideoProcAmpRow;
 
@@ -66,6 +71,9 @@ const VideoProcAmpRow kVideoProcAmpBoards[] = {
     {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetVideoProcAmp},
     {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetVideoProcAmp},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetVideoProcAmp},
+    {boards::WREN1DUNE_V10, _wren1dune_v10_detail_::SetVideoProcAmp},
+    {boards::WREN2MINI_V10, _wren2mini_v10_detail_::SetVideoProcAmp},
+    {boards::WREN1PEBBLE2_V10, _wren1pebble2_v10_detail_::SetVideoProcAmp},
 };
 
 // A board sets a mode code, or the output's format: width, height, rate and scan type.

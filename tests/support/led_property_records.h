@@ -3,6 +3,7 @@
 // program builds them.
 #pragma once
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "boardsim/mcu_backdoor.h"
@@ -19,6 +20,18 @@ inline Bytes register_file() { return boardsim::mcu_register_bytes(0, 256); }
 inline Bytes file_with(int offset, const Bytes& bytes) {
     Bytes file(256, kFill);
     std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
+    return file;
+}
+
+// One field of the register file and its bytes.
+struct Field {
+    int offset;
+    Bytes bytes;
+};
+// The register file as kFill everywhere but the given fields.
+inline Bytes file_with(std::initializer_list<Field> fields) {
+    Bytes file(256, kFill);
+    for (const Field& f : fields) std::copy(f.bytes.begin(), f.bytes.end(), file.begin() + f.offset);
     return file;
 }
 

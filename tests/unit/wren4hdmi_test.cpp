@@ -6,6 +6,7 @@
 #include "WREN4HDMI.h"
 #include "boardsim/backdoor.h"
 #include "boardsim/gpio_backdoor.h"
+#include "led_property_records.h"
 #include "mcu_test.h"
 #include "memmap.h"
 
@@ -17,20 +18,6 @@ namespace v14 = _wren4hdmi_v14_detail_;
 namespace gen1 = _wren4hdmi_detail_;
 
 using Lines = std::vector<std::string>;
-using Bytes = std::vector<uint8_t>;
-
-const uint8_t kFill = 0xEE;  // what the register file holds before an operation
-
-// The register file as kFill everywhere but the given fields.
-struct Field {
-    int offset;
-    Bytes bytes;
-};
-Bytes file_with(std::initializer_list<Field> fields) {
-    Bytes file(256, kFill);
-    for (const Field& f : fields) std::copy(f.bytes.begin(), f.bytes.end(), file.begin() + f.offset);
-    return file;
-}
 
 // The RIGMAN lines of a log, source line numbers made N.
 Lines rigman(const Lines& lines) {
