@@ -4,6 +4,7 @@
 
 #include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
+#include "WREN4AIO_V10.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
 #include "s_mcu.h"
@@ -18,6 +19,7 @@ namespace {
 namespace v12 = _wren4hdmi_v12_detail_;
 namespace v13 = _wren4hdmi_v13_detail_;
 namespace v14 = _wren4hdmi_v14_detail_;
+namespace aio = _wren4aio_v10_detail_;
 
 const uint32_t kMICInput = 0x111;
 const uint32_t kVolume = 0x112;
@@ -38,16 +40,23 @@ template <typename Record, bool (*Set)(HI3531ASOC_MCU&, const Record&)>
 bool as_record(HI3531ASOC_MCU& mcu, uint32_t first, uint32_t second) {
     return Set(mcu, Record{static_cast<int32_t>(first), static_cast<uint8_t>(second)});
 }
+// A package setter that takes both words whole, as ints.
+template <bool (*Set)(HI3531ASOC_MCU&, int, int)>
+bool as_ints(HI3531ASOC_MCU& mcu, uint32_t first, uint32_t second) {
+    return Set(mcu, static_cast<int>(first), static_cast<int>(second));
+}
 
 const board_fn<word_pair_fn> kMICInputBoards[] = {
     {boards::WREN4HDMI_V13, as_record<v13::SET_MIC_INPUT_IN, v13::SetMICInput>},
     {boards::WREN4HDMI_V14, as_record<v14::SET_MIC_INPUT_IN, v14::SetMICInput>},
+    {boards::WREN4AIO_V10, as_ints<aio::SetAudioInput>},
 };
 
 const board_fn<word_pair_fn> kVolumeBoards[] = {
     {boards::WREN4HDMI_V12, as_record<v12::SET_VOLUME_IN, v12::SetVolume>},
     {boards::WREN4HDMI_V13, as_record<v13::SET_VOLUME_IN, v13::SetVolume>},
     {boards::WREN4HDMI_V14, as_record<v14::SET_VOLUME_IN, v14::SetVolume>},
+    {boards::WREN4AIO_V10, as_ints<aio::SetVolume>},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int)> mixer_mask_row;
@@ -55,6 +64,7 @@ const mixer_mask_row kMixerMaskBoards[] = {
     {boards::WREN4HDMI_V12, v12::SetAudioMixerMask},
     {boards::WREN4HDMI_V13, v13::SetAudioMixerMask},
     {boards::WREN4HDMI_V14, v14::SetAudioMixerMask},
+    {boards::WREN4AIO_V10, aio::SetAudioMixerMask},
 };
 
 // One source's volume (0x114) and every source's (0x115).
@@ -66,15 +76,18 @@ struct mixer_row {
 const mixer_row kMixerVolumeBoards[] = {
     {boards::WREN4HDMI_V13, v13::SetAudioMixerSourceVolume, v13::SetAudioMixerSourceVolume},
     {boards::WREN4HDMI_V14, v14::SetAudioMixerSourceVolume, v14::SetAudioMixerSourceVolume},
+    {boards::WREN4AIO_V10, aio::SetAudioMixerSourceVolume, aio::SetAudioMixerSourceVolume},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int volume)> fpga_volume_row;
 const fpga_volume_row kFPGAVolumeBoards[] = {
     {boards::WREN4HDMI_V14, v14::SetFPGAVolume},
+    {boards::WREN4AIO_V10, aio::SetFPGAVolume},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int* out)> kFPGAVolumeDetectBoards[] = {
     {boards::WREN4HDMI_V14, v14::GetFPGAVolumeDetect},
+    {boards::WREN4AIO_V10, aio::GetFPGAVolumeDetect},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int level, int mode)> kNoiseGateBoards[] = {

@@ -6,6 +6,7 @@
 
 #include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
+#include "WREN4AIO_V10.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
 #include "s_mcu.h"
@@ -62,6 +63,7 @@ const PropertyRow<TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN> kBacklightBoards[]
     {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetLEDStatus},
     {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetLEDStatus},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetLEDStatus},
+    {boards::WREN4AIO_V10, _wren4aio_v10_detail_::SetLEDStatus},
 };
 
 const PropertyRow<TARN_PROPERTY_WREN4SDI_AUDIO_MIXER_IN> kMixerBoards[] = {

@@ -8,7 +8,9 @@
 #include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
 #include "TARNBoardInfo.h"
+#include "WREN4AIO_V10.h"
 #include "WREN4HDMI.h"
+#include "WREN8TVI_V10.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -42,6 +44,7 @@ const SDIVOFPSRow kSDIVOFPSBoards[] = {
     {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetSDIVOFPS},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetSDIVOFPS},
     {boards::WREN4KOI_V12, nullptr},  // an output mode, no output rate
+    {boards::WREN4AIO_V10, _wren4aio_v10_detail_::SetSDIVOFPS},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, uint8_t type, int h, int v)> AnalogVideoShiftRow;
@@ -57,8 +60,9 @@ struct VideoInputRow {
     bool (*by_ints)(HI3531ASOC_MCU& mcu, int input, int source);
 };
 
-// No board with a video source switch has its package yet.
-const std::array<VideoInputRow, 0> kVideoInputBoards = {};
+const VideoInputRow kVideoInputBoards[] = {
+    {boards::WREN4AIO_V10, nullptr, _wren4aio_v10_detail_::SetVideoInput},
+};
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, const _board_detail_::SET_VIDEO_PROC_AMP_IN& in)> VideoProcAmpRow;
 
@@ -66,6 +70,7 @@ const VideoProcAmpRow kVideoProcAmpBoards[] = {
     {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetVideoProcAmp},
     {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetVideoProcAmp},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetVideoProcAmp},
+    {boards::WREN4AIO_V10, _wren4aio_v10_detail_::SetVideoProcAmp},
 };
 
 // A board sets a mode code, or the output's format: width, height, rate and scan type.
@@ -86,8 +91,9 @@ struct DecoderRow {
     bool (*write)(int chip, int channel, int reg, int value);
 };
 
-// The TVI package is not built yet.
-const std::array<DecoderRow, 0> kDecoderBoards = {};
+const DecoderRow kDecoderBoards[] = {
+    {boards::WREN8TVI_V10, _wren8tvi_v10_detail_::ReadReg, _wren8tvi_v10_detail_::WriteReg},
+};
 
 // The OLED panel: count data bytes written from, or read into, data.
 struct OledRow {
