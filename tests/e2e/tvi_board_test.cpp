@@ -54,7 +54,9 @@ TEST_P(TviStartAndFormats, StartsWithoutMcuAndFollowsTheDetectedModes) {
     for (int i = 0; i < 8; ++i) {
         const int chip = base + i / 4, channel = i % 4;
         EXPECT_EQ(i >= 1 && i <= 6 ? 1u : 0u, boardsim::tp2823_set_count(chip, channel)) << i;
-        if (i >= 1 && i <= 6) EXPECT_EQ(i - 1, boardsim::tp2823_set_mode(chip, channel)) << i;
+        if (i >= 1 && i <= 6) {
+            EXPECT_EQ(i - 1, boardsim::tp2823_set_mode(chip, channel)) << i;
+        }
     }
 
     // A camera changes its mode while the daemon runs: pushed once, and reported.
