@@ -61,6 +61,15 @@ bool Poll(Sample sample, Ready ready) {
     return true;
 }
 
+// Without its registers (never created, as on the board without MCU, or a
+// page that could not be mapped) the controller would be polled for ever:
+// a transfer fails at once.
+bool Unmapped(const std::vector<void*>& regs, const char* where) {
+    if (regs[kData] && regs[kWorkStatus] && regs[kAutoStatus] && regs[kRxLevel]) return false;
+    __log_print_error("%s(%d): i2c controller not mapped", where, __LINE__);
+    return true;
+}
+
 }  // namespace
 
 HI3531ASOC_MCU::HI3531ASOC_MCU()
@@ -221,6 +230,7 @@ void HI3531ASOC_MCU::DrainRxFifo() {
 // Setting the target and queuing the bytes is the whole transfer: the
 // controller adds start and stop itself.
 bool HI3531ASOC_MCU::hi_i2c_write_bytes(unsigned char addr, unsigned char* buf, unsigned int n) {
+    if (Unmapped(mRegs, __FUNCTION__)) return false;
     if (hi_i2c_wait_idle() != 0) {
         __log_print_error("wait i2c idle time out.");
         return false;
@@ -233,6 +243,7 @@ bool HI3531ASOC_MCU::hi_i2c_write_bytes(unsigned char addr, unsigned char* buf, 
 }
 
 bool HI3531ASOC_MCU::hi_i2c_read_bytes(unsigned char addr, unsigned char* buf, unsigned int n) {
+    if (Unmapped(mRegs, __FUNCTION__)) return false;
     if (n > kMaxRead) {
         __log_print_error("hi_i2c_read_bytes overflow, %d", n);
         n = kMaxRead;

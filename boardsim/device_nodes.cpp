@@ -1,11 +1,13 @@
 #include "boardsim/device_nodes.h"
 
 #include "boardsim/i2c_dev_node.h"
+#include "boardsim/tp2823_model.h"
 
 namespace boardsim {
 
 const DeviceNodeEntry kDeviceNodes[] = {
     {"/dev/i2c-0", open_i2c_dev_node},
+    {"/dev/tp2823dev", open_tp2823_node},
     {nullptr, nullptr},
 };
 

@@ -6,7 +6,7 @@ namespace boardsim {
 
 struct DeviceNodeEntry {
     const char* system_path;
-    std::unique_ptr<DeviceNode> (*open)();
+    std::unique_ptr<DeviceNode> (*open)();  // null (errno set) when the node does not open
 };
 
 // Ends with an entry whose path is null.

@@ -32,8 +32,10 @@ int dev_open(const char* system_path, int flags) {
     (void)flags;
     for (const DeviceNodeEntry* e = kDeviceNodes; e->system_path; ++e) {
         if (strcmp(e->system_path, system_path) != 0) continue;
+        std::unique_ptr<DeviceNode> model = e->open();
+        if (!model) return -1;  // the model set errno
         int fd = open("/dev/null", O_RDWR);
-        if (fd >= 0) open_nodes()[fd] = e->open();
+        if (fd >= 0) open_nodes()[fd] = std::move(model);
         return fd;
     }
     errno = ENOENT;

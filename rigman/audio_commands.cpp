@@ -6,6 +6,7 @@
 #include "DUNE.h"
 #include "HI3531ASOC_MCU.h"
 #include "PEBBLE.h"
+#include "WREN4AIO_V10.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
 #include "s_mcu.h"
@@ -23,6 +24,7 @@ namespace v14 = _wren4hdmi_v14_detail_;
 namespace dune = _wren1dune_v10_detail_;
 namespace mini = _wren2mini_v10_detail_;
 namespace pebble = _wren1pebble2_v10_detail_;
+namespace aio = _wren4aio_v10_detail_;
 
 const uint32_t kMICInput = 0x111;
 const uint32_t kVolume = 0x112;
@@ -56,6 +58,7 @@ const board_fn<word_pair_fn> kMICInputBoards[] = {
     {boards::WREN1DUNE_V10, as_ints<dune::SetAudioInput>},
     {boards::WREN2MINI_V10, as_ints<mini::SetAudioInput>},
     {boards::WREN1PEBBLE2_V10, as_ints<pebble::SetAudioInput>},
+    {boards::WREN4AIO_V10, as_ints<aio::SetAudioInput>},
 };
 
 const board_fn<word_pair_fn> kVolumeBoards[] = {
@@ -65,6 +68,7 @@ const board_fn<word_pair_fn> kVolumeBoards[] = {
     {boards::WREN1DUNE_V10, as_ints<dune::SetVolume>},
     {boards::WREN2MINI_V10, as_ints<mini::SetVolume>},
     {boards::WREN1PEBBLE2_V10, as_ints<pebble::SetVolume>},
+    {boards::WREN4AIO_V10, as_ints<aio::SetVolume>},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int)> mixer_mask_row;
@@ -72,6 +76,7 @@ const mixer_mask_row kMixerMaskBoards[] = {
     {boards::WREN4HDMI_V12, v12::SetAudioMixerMask},
     {boards::WREN4HDMI_V13, v13::SetAudioMixerMask},
     {boards::WREN4HDMI_V14, v14::SetAudioMixerMask},
+    {boards::WREN4AIO_V10, aio::SetAudioMixerMask},
 };
 
 // One source's volume (0x114) and every source's (0x115).
@@ -83,6 +88,7 @@ struct mixer_row {
 const mixer_row kMixerVolumeBoards[] = {
     {boards::WREN4HDMI_V13, v13::SetAudioMixerSourceVolume, v13::SetAudioMixerSourceVolume},
     {boards::WREN4HDMI_V14, v14::SetAudioMixerSourceVolume, v14::SetAudioMixerSourceVolume},
+    {boards::WREN4AIO_V10, aio::SetAudioMixerSourceVolume, aio::SetAudioMixerSourceVolume},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int volume)> fpga_volume_row;
@@ -91,6 +97,7 @@ const fpga_volume_row kFPGAVolumeBoards[] = {
     {boards::WREN1DUNE_V10, dune::SetFPGAVolume},
     {boards::WREN2MINI_V10, mini::SetFPGAVolume},
     {boards::WREN1PEBBLE2_V10, pebble::SetFPGAVolume},
+    {boards::WREN4AIO_V10, aio::SetFPGAVolume},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int* out)> kFPGAVolumeDetectBoards[] = {
@@ -98,6 +105,7 @@ const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int* out)> kFPGAVolumeDete
     {boards::WREN1DUNE_V10, dune::GetFPGAVolumeDetect},
     {boards::WREN2MINI_V10, mini::GetFPGAVolumeDetect},
     {boards::WREN1PEBBLE2_V10, pebble::GetFPGAVolumeDetect},
+    {boards::WREN4AIO_V10, aio::GetFPGAVolumeDetect},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int level, int mode)> kNoiseGateBoards[] = {

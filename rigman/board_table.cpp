@@ -4,7 +4,9 @@
 #include "DUNE.h"
 #include "PEBBLE.h"
 #include "TARNBoardInfo.h"
+#include "WREN4AIO_V10.h"
 #include "WREN4HDMI.h"
+#include "WREN8TVI_V10.h"
 #include "board_lookup.h"
 #include "mcu_access.h"
 #include "s_mcu.h"
@@ -17,6 +19,12 @@ namespace __rigman_detail__ {
 namespace {
 
 const uint32_t kBoardWithoutMcu = boards::WREN8TVI_V10;  // TP2823 decoders
+
+// The board without MCU: its package starts without one and reads its formats from its decoders.
+void start_without_mcu(HI3531ASOC_MCU&) { _wren8tvi_v10_detail_::Start(); }
+bool formats_without_mcu(HI3531ASOC_MCU&, std::vector<TARNInputFormat>& formats) {
+    return _wren8tvi_v10_detail_::OnGetAllFormats(formats);
+}
 
 // Rows are looked up by board code; a board with idle work names its Idle.
 const board_row kBoards[] = {
@@ -34,6 +42,9 @@ const board_row kBoards[] = {
      _wren1pebble2_v10_detail_::Idle, _wren1pebble2_v10_detail_::OnGetAllFormats},
     {boards::WREN2MINI_V10, _wren2mini_v10_detail_::Run, _wren2mini_v10_detail_::Stop, nullptr,
      _wren2mini_v10_detail_::OnGetAllFormats},
+    {boards::WREN4AIO_V10, _wren4aio_v10_detail_::Run, _wren4aio_v10_detail_::Stop, _wren4aio_v10_detail_::Idle,
+     _wren4aio_v10_detail_::OnGetAllFormats},
+    {boards::WREN8TVI_V10, start_without_mcu, _wren8tvi_v10_detail_::Stop, nullptr, formats_without_mcu},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "DUNE.h"
 #include "HI3531ASOC_MCU.h"
 #include "PEBBLE.h"
+#include "WREN4AIO_V10.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
 #include "s_mcu.h"
@@ -73,6 +74,7 @@ const PropertyRow<TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN> kBacklightBoards[]
     {boards::WREN1DUNE_V10, _wren1dune_v10_detail_::SetLEDStatus},
     {boards::WREN2MINI_V10, _wren2mini_v10_detail_::SetLEDStatus},
     {boards::WREN1PEBBLE2_V10, _wren1pebble2_v10_detail_::SetLEDStatus},
+    {boards::WREN4AIO_V10, _wren4aio_v10_detail_::SetLEDStatus},
 };
 
 const PropertyRow<TARN_PROPERTY_WREN4SDI_AUDIO_MIXER_IN> kMixerBoards[] = {

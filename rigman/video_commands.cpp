@@ -10,7 +10,9 @@
 #include "HI3531ASOC_MCU.h"
 #include "PEBBLE.h"
 #include "TARNBoardInfo.h"
+#include "WREN4AIO_V10.h"
 #include "WREN4HDMI.h"
+#include "WREN8TVI_V10.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -44,6 +46,7 @@ const SDIVOFPSRow kSDIVOFPSBoards[] = {
     {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetSDIVOFPS},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetSDIVOFPS},
     {boards::WREN4KOI_V12, nullptr},  // an output mode, no output rate
+    {boards::WREN4AIO_V10, _wren4aio_v10_detail_::SetSDIVOFPS},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, uint8_t type, int h, int v)> AnalogVideoShiftRow;
@@ -63,6 +66,7 @@ struct VideoInputRow {
 const VideoInputRow kVideoInputBoards[] = {
     {boards::WREN1DUNE_V10, nullptr, _wren1dune_v10_detail_::SetVideoInput},
     {boards::WREN1PEBBLE2_V10, nullptr, _wren1pebble2_v10_detail_::SetVideoInput},
+    {boards::WREN4AIO_V10, nullptr, _wren4aio_v10_detail_::SetVideoInput},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, const _board_detail_::SET_VIDEO_PROC_AMP_IN& in)> VideoProcAmpRow;
@@ -74,6 +78,7 @@ const VideoProcAmpRow kVideoProcAmpBoards[] = {
     {boards::WREN1DUNE_V10, _wren1dune_v10_detail_::SetVideoProcAmp},
     {boards::WREN2MINI_V10, _wren2mini_v10_detail_::SetVideoProcAmp},
     {boards::WREN1PEBBLE2_V10, _wren1pebble2_v10_detail_::SetVideoProcAmp},
+    {boards::WREN4AIO_V10, _wren4aio_v10_detail_::SetVideoProcAmp},
 };
 
 // A board sets a mode code, or the output's format: width, height, rate and scan type.
@@ -94,8 +99,9 @@ struct DecoderRow {
     bool (*write)(int chip, int channel, int reg, int value);
 };
 
-// The TVI package is not built yet.
-const std::array<DecoderRow, 0> kDecoderBoards = {};
+const DecoderRow kDecoderBoards[] = {
+    {boards::WREN8TVI_V10, _wren8tvi_v10_detail_::ReadReg, _wren8tvi_v10_detail_::WriteReg},
+};
 
 // The OLED panel: count data bytes written from, or read into, data.
 struct OledRow {

@@ -119,9 +119,9 @@ const TokenRow kBoards[] = {
 };
 
 const TokenRow kSubBoards[] = {
-    {0, "IMX334", 0x00000334},
-    {0, "HDMI2TOMIPI", 0x00000001},
-    {0, "WREN4SHOAL_V20", 0x00000002},
+    {0, "IMX334", subboards::IMX334},
+    {0, "HDMI2TOMIPI", subboards::HDMI2TOMIPI},
+    {0, "WREN4SHOAL_V20", subboards::WREN4SHOAL_V20},
 };
 
 // Matches one level of the tree: the rows [first, last) of the given depth

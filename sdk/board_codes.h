@@ -62,3 +62,12 @@ constexpr uint32_t MULTI_SDVOEGLACIER_V11 = 0x00A00002;
 constexpr uint32_t SDVOEGLACIERX_V10 = 0x00A00010;
 
 }  // namespace boards
+
+// The sub-board codes of the second line of "/etc/board_info".
+namespace subboards {
+
+constexpr uint32_t IMX334 = 0x00000334;
+constexpr uint32_t HDMI2TOMIPI = 0x00000001;
+constexpr uint32_t WREN4SHOAL_V20 = 0x00000002;
+
+}  // namespace subboards

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "TARNBoardInfo.h"
+#include "WREN4AIO_V10.h"
 #include "WREN4HDMI.h"
 #include "board_table.h"
 #include "boardsim/mcu_backdoor.h"
+#include "boardsim/tp2823_backdoor.h"
 #include "log_lines.h"
 #include "mcu_access.h"
 #include "memmap.h"
@@ -101,11 +103,46 @@ TEST_F(BoardTable, BoardWithoutPackageEndsTheStart) {
 
 TEST_F(BoardTable, TviBoardLeavesTheMcuAlone) {
     TARN_BOARD_TYPE = 0x0004E183;
+    boardsim::set_tp2823_input(0, 1, 0x02, false);
     boardsim::clear_trace();
-    logged([] { EXPECT_FALSE(daemon_start()); });  // no package built for it
-    EXPECT_TRUE(boardsim::trace_lines().empty()) << "the MCU object is not created";
+    Lines log = logged([] { EXPECT_TRUE(daemon_start()); });
+    EXPECT_TRUE(bus().empty()) << "the MCU object is not created";
+    EXPECT_EQ(0u, count_prefix(log, "DEBUG[HI3531ASOC_MCU]"));
+    EXPECT_EQ(48u, count_prefix(boardsim::trace_lines(), "tp2823 TP2802_WRITE_REG")) << "the decoders are started";
+
+    // Formats without the MCU's version: its firmware reads 0.0.0 here.
+    std::vector<TARNInputFormat> formats;
+    logged([&] { EXPECT_TRUE(daemon_get_formats(formats)); });
+    ASSERT_EQ(8u, formats.size());
+    EXPECT_EQ(1920u, formats[1].nWidth);
+    EXPECT_TRUE(logged([] { daemon_idle(); }).empty());
+
+    boardsim::clear_trace();
+    log = logged([] { daemon_stop(); });
+    EXPECT_EQ(0u, count_prefix(log, "DEBUG[HI3531ASOC_MCU]")) << "nor destroyed";
+    EXPECT_EQ(Lines{"tp2823 close"}, boardsim::trace_lines());
     EXPECT_FALSE(board_has_mcu(0x0004E183));
     EXPECT_TRUE(board_has_mcu(0x0004E138));
+}
+
+TEST_F(BoardTable, IdleWorkOfTheBoardsThatHaveIt) {
+    TARN_BOARD_TYPE = 0x0004E13A;  // WREN4AIO_V10: its LED cache
+    started();
+    TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN leds;
+    memset(&leds, 7, sizeof leds);
+    _wren4aio_v10_detail_::SetLEDStatus(s_mcu, leds);
+    EXPECT_TRUE(bus().empty());
+    logged([] { daemon_idle(); });
+    EXPECT_EQ(std::vector<uint8_t>(104, 7), boardsim::mcu_register_bytes(68, 104));
+    boardsim::clear_trace();
+    logged([] { daemon_idle(); });
+    EXPECT_TRUE(bus().empty());
+    logged([] { daemon_stop(); });
+
+    TARN_BOARD_TYPE = 0x0004E138;  // no idle work
+    started();
+    EXPECT_TRUE(logged([] { daemon_idle(); }).empty());
+    EXPECT_TRUE(bus().empty());
 }
 
 TEST_F(BoardTable, FormatsOfTheBoard) {

@@ -349,3 +349,23 @@ TEST_F(McuBootLoader, BusyByteThatNeverReadsGivesUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The daemon leaves the MCU object unopened on the board without MCU: a
+// transfer fails at once instead of polling a controller it has not got.
+TEST_F(McuTest, TransfersOfAnUnopenedObjectFailAtOnce) {
+    Bytes buf(4, 0xAA);
+    Lines log = any_line(logged([&] {
+        EXPECT_FALSE(mcu_.Read(0x64, 0, buf.data(), 4));
+        EXPECT_FALSE(mcu_.Write(0x64, 0, buf.data(), 4));
+    }));
+    EXPECT_EQ((Lines{"ERROR[HI3531ASOC_MCU]: hi_i2c_write_bytes(N): i2c controller not mapped",
+                     "ERROR[HI3531ASOC_MCU]: hi_i2c_read_bytes(N): i2c controller not mapped",
+                     "ERROR[HI3531ASOC_MCU]: hi_i2c_write_bytes(N): i2c controller not mapped"}),
+              log);
+    EXPECT_EQ(Bytes(4, 0xAA), buf);
+    EXPECT_TRUE(boardsim::trace_lines().empty());
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The TVI board end to end: the real daemon without MCU on the simulated
+// TP2823 driver, its format query and register commands through the client.
+#include "boardsim/backdoor.h"
+#include "boardsim/tp2823_backdoor.h"
+#include "daemon_fixture.h"
+
+namespace {
+
+class TviBoard : public DaemonTest {
+protected:
+    std::string board() const override { return "WREN8TVI_V10"; }
+    static Lines requests(const std::string& name) {
+        return with_prefix(boardsim::trace_lines(), "tp2823 TP2802_" + name);
+    }
+};
+
+// The chip base of the board's two decoders.
+class TviStartAndFormats : public TviBoard, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(ChipBase, TviStartAndFormats, ::testing::Values(0, 2));
+
+TEST_P(TviStartAndFormats, StartsWithoutMcuAndFollowsTheDetectedModes) {
+    const int base = GetParam();
+    // Input 0 has no camera, inputs 1 to 6 give modes 0 to 5, input 7 nothing.
+    boardsim::set_tp2823_input(base, 0, 1, true);
+    for (int i = 1; i < 7; ++i) boardsim::set_tp2823_input(base + i / 4, i % 4, (uint8_t)(i - 1) | 0x18, false);
+    boardsim::set_tp2823_input(base + 1, 3, 7, false);
+    start_daemon({"TARN_WREN8TVI_CHIP_BASE=" + std::to_string(base)});
+
+    const Lines trace = boardsim::trace_lines();
+    EXPECT_EQ(0u, count_prefix(trace, "i2c ")) << "no MCU traffic";
+    EXPECT_EQ(0u, count_prefix(daemon_log(), "DEBUG[HI3531ASOC_MCU]"));
+    const Lines writes = requests("WRITE_REG");
+    ASSERT_EQ(48u, writes.size());
+    EXPECT_EQ("tp2823 TP2802_WRITE_REG chip=3 ch=3 reg=0x4E value=0x0 -> 0", writes.at(31));
+    EXPECT_EQ("tp2823 TP2802_WRITE_REG chip=" + std::to_string(base) + " ch=0 reg=0x4D value=0xF -> 0", writes.at(32));
+    for (int chip = 0; chip < 4; ++chip) {
+        const bool board = chip == base || chip == base + 1;
+        for (int reg : {0x4D, 0x4E}) EXPECT_EQ(board ? 0x0F : 0, boardsim::tp2823_register(chip, 2, reg)) << chip;
+    }
+
+    const std::string formats[8] = {"NO SIGNAL",
+                                    "100,1, 1280 x 720 x 0 x 60.00, 2 x 16 x 48000",
+                                    "100,1, 1280 x 720 x 0 x 50.00, 2 x 16 x 48000",
+                                    "100,1, 1920 x 1080 x 0 x 30.00, 2 x 16 x 48000",
+                                    "100,1, 1920 x 1080 x 0 x 25.00, 2 x 16 x 48000",
+                                    "100,1, 1280 x 720 x 0 x 30.00, 2 x 16 x 48000",
+                                    "100,1, 1280 x 720 x 0 x 25.00, 2 x 16 x 48000",
+                                    "NO SIGNAL"};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: CH0" + std::to_string(i) + ": " + formats[i]},
+                  rigman({"--tarn_input_format", std::to_string(i)}).lines);
+    // Each detected mode was pushed once, however often it was read.
+    for (int i = 0; i < 8; ++i) {
+        const int chip = base + i / 4, channel = i % 4;
+        EXPECT_EQ(i >= 1 && i <= 6 ? 1u : 0u, boardsim::tp2823_set_count(chip, channel)) << i;
+        if (i >= 1 && i <= 6) {
+            EXPECT_EQ(i - 1, boardsim::tp2823_set_mode(chip, channel)) << i;
+        }
+    }
+
+    // A camera changes its mode while the daemon runs: pushed once, and reported.
+    boardsim::set_tp2823_input(base + 1, 1, 0x0A, false);
+    for (int twice = 0; twice < 2; ++twice)
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: CH05: " + formats[3]}, rigman({"--tarn_input_format", "5"}).lines);
+    EXPECT_EQ(2u, boardsim::tp2823_set_count(base + 1, 1));
+    EXPECT_EQ(2, boardsim::tp2823_set_mode(base + 1, 1));
+    EXPECT_EQ(1u, count_prefix(daemon_log(), "DEBUG[RIGMAN]: TP2802_SET_VIDEO_MODE, chip=" + std::to_string(base + 1) +
+                                                 ", ch=1, mode=2"));
+
+    ASSERT_TRUE(stop_daemon());
+    EXPECT_EQ("tp2823 close", boardsim::trace_lines().back());
+    EXPECT_EQ(0u, count_prefix(daemon_log(), "DEBUG[HI3531ASOC_MCU]")) << "nor destroyed";
+}
+
+TEST_F(TviBoard, RegisterCommandsReachTheDecoders) {
+    start_daemon();
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, rigman({"--reg_write", "1", "2", "0x4D", "0x1A5"}).lines);
+    EXPECT_EQ(0xA5, boardsim::tp2823_register(1, 2, 0x4D));
+    boardsim::seed_tp2823_register(3, 1, 0x10, 0x7E);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: value = 126"}, rigman({"--reg_read", "3", "1", "0x10"}).lines);
+    EXPECT_EQ(1u, requests("WRITE_REG chip=1 ch=2 reg=0x4D value=0x1A5 -> 0").size());
+
+    // The driver refuses a fifth chip and a register past 0xFF.
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: value = -1"}, rigman({"--reg_read", "4", "0", "2"}).lines);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, rigman({"--reg_write", "0", "0", "0x100", "1"}).lines);
+    const Lines log = daemon_log();
+    EXPECT_TRUE(in_order(log, {"ERROR[RIGMAN]: ReadReg(N): ioctl(TP2802_READ_REG) failed, err=22",
+                               "ERROR[RIGMAN]: on_req(N): ReadReg failed",
+                               "ERROR[RIGMAN]: WriteReg(N): ioctl(TP2802_WRITE_REG) failed, err=22"}))
+        << ::testing::PrintToString(log);
+
+    // The commands of the MCU find none and fail at once.
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = -1.-1"}, rigman({"--mcu_hwver"}).lines);
+    EXPECT_TRUE(daemon_logged("ERROR[HI3531ASOC_MCU]: hi_i2c_write_bytes(N): i2c controller not mapped"));
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: value = 126"}, rigman({"--reg_read", "3", "1", "0x10"}).lines);
+}
+
+TEST_F(TviBoard, MissingDriverIsReportedAndTheDaemonServes) {
+    boardsim::set_tp2823_missing(true);
+    boardsim::set_tp2823_input(0, 3, 2, false);
+    start_daemon();
+    Lines log = daemon_log();
+    EXPECT_EQ(1u, count_prefix(log, "ERROR[RIGMAN]: Start(N): open \"/dev/tp2823dev\" failed, err=2"));
+    EXPECT_EQ(48u, count_prefix(log, "ERROR[RIGMAN]: WriteReg(N): ioctl(TP2802_WRITE_REG) failed, err=9"));
+
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: CH03: NO SIGNAL"}, rigman({"--tarn_input_format", "3"}).lines);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: value = -1"}, rigman({"--reg_read", "0", "3", "2"}).lines);
+    log = daemon_log();
+    EXPECT_LE(8u, count_prefix(log, "ERROR[RIGMAN]: OnGetAllFormats(N): ioctl(TP2802_GET_VIDEO_LOSS) failed, err=9"));
+    EXPECT_EQ(1u, count_prefix(log, "ERROR[RIGMAN]: on_req(N): ReadReg failed"));
+    EXPECT_TRUE(requests("").empty()) << "nothing reached the driver";
+}
+
+}  // namespace
