@@ -4,6 +4,8 @@
 
 #include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
+#include "BASALT.h"
+#include "LYNX.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
 #include "s_mcu.h"
@@ -48,6 +50,10 @@ const board_fn<word_pair_fn> kVolumeBoards[] = {
     {boards::WREN4HDMI_V12, as_record<v12::SET_VOLUME_IN, v12::SetVolume>},
     {boards::WREN4HDMI_V13, as_record<v13::SET_VOLUME_IN, v13::SetVolume>},
     {boards::WREN4HDMI_V14, as_record<v14::SET_VOLUME_IN, v14::SetVolume>},
+    {boards::LYNX40, as_record<_lynx40_detail_::SET_VOLUME_IN, _lynx40_detail_::SetVolume>},
+    {boards::LYNX40_V14, as_record<_lynx40_v14_detail_::SET_VOLUME_IN, _lynx40_v14_detail_::SetVolume>},
+    {boards::LYNX45_V10, as_record<_lynx45_v10_detail_::SET_VOLUME_IN, _lynx45_v10_detail_::SetVolume>},
+    {boards::OTTER50_V10, as_record<_otter50_v10_detail_::SET_VOLUME_IN, _otter50_v10_detail_::SetVolume>},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int)> mixer_mask_row;
@@ -71,10 +77,14 @@ const mixer_row kMixerVolumeBoards[] = {
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int volume)> fpga_volume_row;
 const fpga_volume_row kFPGAVolumeBoards[] = {
     {boards::WREN4HDMI_V14, v14::SetFPGAVolume},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::SetFPGAVolume},
+    {boards::LYNX45_V10, _lynx45_v10_detail_::SetFPGAVolume},
+    {boards::OTTER50_V10, _otter50_v10_detail_::SetFPGAVolume},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int* out)> kFPGAVolumeDetectBoards[] = {
     {boards::WREN4HDMI_V14, v14::GetFPGAVolumeDetect},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::GetFPGAVolumeDetect},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int level, int mode)> kNoiseGateBoards[] = {

@@ -2,6 +2,8 @@
 
 #include "board_codes.h"
 #include "TARNBoardInfo.h"
+#include "BASALT.h"
+#include "LYNX.h"
 #include "WREN4HDMI.h"
 #include "board_lookup.h"
 #include "mcu_access.h"
@@ -26,6 +28,20 @@ const board_row kBoards[] = {
      _wren4hdmi_v13_detail_::OnGetAllFormats},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::Run, _wren4hdmi_v14_detail_::Stop, nullptr,
      _wren4hdmi_v14_detail_::OnGetAllFormats},
+    // LYNX, OTTER and the key-and-LED boards
+    {boards::LYNX40, _lynx40_detail_::Run, _lynx40_detail_::Stop, nullptr, _lynx40_detail_::OnGetAllFormats},
+    {boards::LYNX40_V14, _lynx40_v14_detail_::Run, _lynx40_v14_detail_::Stop, nullptr,
+     _lynx40_v14_detail_::OnGetAllFormats},
+    {boards::LYNX45_V10, _lynx45_v10_detail_::Run, _lynx45_v10_detail_::Stop, _lynx45_v10_detail_::Idle,
+     _lynx45_v10_detail_::OnGetAllFormats},
+    {boards::OTTER50_V10, _otter50_v10_detail_::Run, _otter50_v10_detail_::Stop, _otter50_v10_detail_::Idle,
+     _otter50_v10_detail_::OnGetAllFormats},
+    {boards::BASALTA_V10, _basalta_v10_detail_::Run, _basalta_v10_detail_::Stop, _basalta_v10_detail_::Idle,
+     _basalta_v10_detail_::OnGetAllFormats},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::Run, _basaltb_v11_detail_::Stop, _basaltb_v11_detail_::Idle,
+     _basaltb_v11_detail_::OnGetAllFormats},
+    {boards::CORALNDIPOES_V11, _coralndipoes_v11_detail_::Run, _coralndipoes_v11_detail_::Stop,
+     _coralndipoes_v11_detail_::Idle, _coralndipoes_v11_detail_::OnGetAllFormats},
 };
 
 }  // namespace

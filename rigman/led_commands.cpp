@@ -6,6 +6,8 @@
 
 #include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
+#include "BASALT.h"
+#include "LYNX.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
 #include "s_mcu.h"
@@ -39,6 +41,10 @@ const LedRow kLedBoards[] = {
     {boards::WREN4HDMI_V12, 8, set_led<_wren4hdmi_v12_detail_::LED, _wren4hdmi_v12_detail_::SetLED>},
     {boards::WREN4HDMI_V13, 8, set_led<_wren4hdmi_v13_detail_::LED, _wren4hdmi_v13_detail_::SetLED>},
     {boards::WREN4HDMI_V14, 8, set_led<_wren4hdmi_v14_detail_::LED, _wren4hdmi_v14_detail_::SetLED>},
+    {boards::LYNX40, 5, set_led<_lynx40_detail_::LED, _lynx40_detail_::SetLED>},
+    {boards::LYNX40_V14, 5, set_led<_lynx40_v14_detail_::LED, _lynx40_v14_detail_::SetLED>},
+    {boards::BASALTA_V10, 5, set_led<_basalta_v10_detail_::LED, _basalta_v10_detail_::SetLED>},
+    {boards::BASALTB_V11, 5, set_led<_basaltb_v11_detail_::LED, _basaltb_v11_detail_::SetLED>},
 };
 
 struct KeyRow {
@@ -47,8 +53,12 @@ struct KeyRow {
     const char* name;                                       // names it in its failure line
 };
 
-// No board with keys has its package yet.
-const std::array<KeyRow, 0> kKeyBoards = {};
+const KeyRow kKeyBoards[] = {
+    {boards::LYNX40, _lynx40_detail_::GetKeyStatus, "_lynx40_detail_::GetKeyStatus"},
+    {boards::LYNX40_V14, _lynx40_v14_detail_::GetKeyStatus, "_lynx40_v14_detail_::GetKeyStatus"},
+    {boards::BASALTA_V10, _basalta_v10_detail_::GetKeyStatus, "_basalta_v10_detail_::GetKeyStatus"},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::GetKeyStatus, "_basaltb_v11_detail_::GetKeyStatus"},
+};
 
 template <typename Record>
 using PropertyRow = board_fn<bool (*)(HI3531ASOC_MCU& mcu, const Record& record)>;
@@ -56,12 +66,16 @@ using PropertyRow = board_fn<bool (*)(HI3531ASOC_MCU& mcu, const Record& record)
 // WREN4HDMIQL shares the WREN4HDMI package but not this request.
 const PropertyRow<TARN_PROPERTY_WREN4SDI_LED_IN> kLedBlockBoards[] = {
     {boards::WREN4HDMI, _wren4hdmi_detail_::SetLEDStatus},
+    {boards::LYNX40, _lynx40_detail_::SetLEDStatus},
+    {boards::LYNX40_V14, _lynx40_v14_detail_::SetLEDStatus},
 };
 
 const PropertyRow<TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN> kBacklightBoards[] = {
     {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetLEDStatus},
     {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetLEDStatus},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetLEDStatus},
+    {boards::BASALTA_V10, _basalta_v10_detail_::SetLEDStatus},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::SetLEDStatus},
 };
 
 const PropertyRow<TARN_PROPERTY_WREN4SDI_AUDIO_MIXER_IN> kMixerBoards[] = {

@@ -8,6 +8,8 @@
 #include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
 #include "TARNBoardInfo.h"
+#include "BASALT.h"
+#include "LYNX.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
 #include "s_mcu.h"
@@ -57,8 +59,12 @@ struct VideoInputRow {
     bool (*by_ints)(HI3531ASOC_MCU& mcu, int input, int source);
 };
 
-// No board with a video source switch has its package yet.
-const std::array<VideoInputRow, 0> kVideoInputBoards = {};
+const VideoInputRow kVideoInputBoards[] = {
+    {boards::LYNX40, _lynx40_detail_::SetVideoInput, nullptr},
+    {boards::LYNX40_V14, _lynx40_v14_detail_::SetVideoInput, nullptr},
+    {boards::LYNX45_V10, _lynx45_v10_detail_::SetVideoInput, nullptr},
+    {boards::OTTER50_V10, _otter50_v10_detail_::SetVideoInput, nullptr},
+};
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, const _board_detail_::SET_VIDEO_PROC_AMP_IN& in)> VideoProcAmpRow;
 
@@ -66,6 +72,13 @@ const VideoProcAmpRow kVideoProcAmpBoards[] = {
     {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetVideoProcAmp},
     {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetVideoProcAmp},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetVideoProcAmp},
+    {boards::LYNX40, _lynx40_detail_::SetVideoProcAmp},
+    {boards::LYNX40_V14, _lynx40_v14_detail_::SetVideoProcAmp},
+    {boards::LYNX45_V10, _lynx45_v10_detail_::SetVideoProcAmp},
+    {boards::OTTER50_V10, _otter50_v10_detail_::SetVideoProcAmp},
+    {boards::BASALTA_V10, _basalta_v10_detail_::SetVideoProcAmp},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::SetVideoProcAmp},
+    {boards::CORALNDIPOES_V11, _coralndipoes_v11_detail_::SetVideoProcAmp},
 };
 
 // A board sets a mode code, or the output's format: width, height, rate and scan type.
@@ -96,8 +109,9 @@ struct OledRow {
     bool (*get)(HI3531ASOC_MCU& mcu, int index, int channel, int count, uint8_t* data);
 };
 
-// The OTTER50 package is not built yet.
-const std::array<OledRow, 0> kOledBoards = {};
+const OledRow kOledBoards[] = {
+    {boards::OTTER50_V10, _otter50_v10_detail_::SetOledProperty, _otter50_v10_detail_::GetOledProperty},
+};
 
 // Daemon: a property request whose words and data fit the property record.
 bool oled_request_fits(const req_t& req) {
