@@ -6,20 +6,15 @@
 #include <cstring>
 #include <thread>
 
+#include "board_daemon_test.h"
 #include "boardsim/backdoor.h"
-#include "daemon_fixture.h"
 #include "framing.h"
 #include "led_property_records.h"
-#include "register_changes.h"
 
 using namespace __rigman_detail__;
 
 namespace {
 
-using Args = std::vector<std::string>;
-
-const Lines kSuccess = {"INFO[RIGMAN]: flags = 0"};
-const Lines kFailure = {"INFO[RIGMAN]: flags = -1"};
 const char kLedsChanged[] = "DEBUG[RIGMAN]: LED states changed....";
 
 struct Board {
@@ -37,15 +32,8 @@ const Board kBoards[] = {
     {"CORALNDIPOES_V11", "0x0004E13F", 2, {1, 2, 3, 4, 0, 5, 6, 7}, false, false},
 };
 
-class KeyLedBoards : public DaemonTest, public ::testing::WithParamInterface<Board> {
+class KeyLedBoards : public BoardDaemonTest<Board> {
 protected:
-    std::string board() const override { return GetParam().name; }
-    // A command on a filled register file: its client lines, the registers it changed.
-    void expect(const Args& args, const Lines& printed, const RegisterChanges& changed = {}) {
-        fill_mcu_registers();
-        EXPECT_EQ(printed, rigman(args).lines) << ::testing::PrintToString(args);
-        EXPECT_EQ(changed, mcu_register_changes()) << ::testing::PrintToString(args);
-    }
     // Waits until the daemon has logged a line starting with prefix n times.
     bool logged_times(const std::string& prefix, size_t n) const {
         for (int i = 0; i < 500; ++i) {
@@ -69,8 +57,7 @@ protected:
 // A failing case names its board.
 void PrintTo(const Board& p, std::ostream* os) { *os << p.name; }
 
-INSTANTIATE_TEST_SUITE_P(Boards, KeyLedBoards, ::testing::ValuesIn(kBoards),
-                         [](const ::testing::TestParamInfo<Board>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boards, KeyLedBoards, ::testing::ValuesIn(kBoards), KeyLedBoards::name);
 
 TEST_P(KeyLedBoards, StartUpAndInputs) {
     const Board& b = GetParam();
@@ -162,9 +149,7 @@ TEST_P(KeyLedBoards, CommandsOfTheBoard) {
     expect({"--mcu_set_volume", "0", "128"}, kFailure);
     expect({"--mcu_set_video_input", "0", "1"}, kFailure);
     expect({"--mcu_sdi_vo_fps", "30"}, kFailure);
-    const std::string no_function =
-        std::string("ERROR[RIGMAN]: on_req(N): TARN_BOARD_TYPE = ") + b.code + ", unexpected value";
-    EXPECT_EQ(b.leds_and_keys ? 3u : 4u, count_prefix(daemon_log(), no_function));
+    EXPECT_EQ(b.leds_and_keys ? 3u : 4u, count_prefix(daemon_log(), no_function()));
 }
 
 }  // namespace

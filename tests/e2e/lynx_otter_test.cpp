@@ -6,19 +6,13 @@
 
 #include "boardsim/gpio_backdoor.h"
 #include "boardsim/oled_backdoor.h"
-#include "daemon_fixture.h"
+#include "board_daemon_test.h"
 #include "framing.h"
 #include "led_property_records.h"
-#include "register_changes.h"
 
 using namespace __rigman_detail__;
 
 namespace {
-
-using Args = std::vector<std::string>;
-
-const Lines kSuccess = {"INFO[RIGMAN]: flags = 0"};
-const Lines kFailure = {"INFO[RIGMAN]: flags = -1"};
 
 struct Board {
     const char* name;  // of /etc/board_info
@@ -46,26 +40,15 @@ RegisterChanges record(int r, uint16_t lines, uint16_t width, uint8_t fps, uint8
     return out;
 }
 
-class LynxOtter : public DaemonTest, public ::testing::WithParamInterface<Board> {
+class LynxOtter : public BoardDaemonTest<Board> {
 protected:
-    std::string board() const override { return GetParam().name; }
-    std::string no_function() const {
-        return std::string("ERROR[RIGMAN]: on_req(N): TARN_BOARD_TYPE = ") + GetParam().code + ", unexpected value";
-    }
-    // A command on a filled register file: its client lines, the registers it changed.
-    void expect(const Args& args, const Lines& printed, const RegisterChanges& changed = {}) {
-        fill_mcu_registers();
-        EXPECT_EQ(printed, rigman(args).lines) << ::testing::PrintToString(args);
-        EXPECT_EQ(changed, mcu_register_changes()) << ::testing::PrintToString(args);
-    }
     Lines input_format(int input) { return rigman({"--tarn_input_format", std::to_string(input)}).lines; }
 };
 
 // A failing case names its board.
-void PrintTo(const Board& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const Board& b, std::ostream* os) { *os << b.name; }
 
-INSTANTIATE_TEST_SUITE_P(Boards, LynxOtter, ::testing::ValuesIn(kBoards),
-                         [](const ::testing::TestParamInfo<Board>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boards, LynxOtter, ::testing::ValuesIn(kBoards), LynxOtter::name);
 
 TEST_P(LynxOtter, StartUpAndTheFiveInputs) {
     const Board& b = GetParam();
