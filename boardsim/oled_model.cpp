@@ -28,8 +28,18 @@ void record_byte(OledState& s, uint8_t byte) {
     if (p.len < s.cursor + 1) p.len = (uint8_t)(s.cursor + 1);
 }
 
+// The packet that ends a get: {1, 0, 0, 0} while a get request's selection is open.
+bool closes_get(const OledState& s, const OledPacket& p) {
+    static const uint8_t kClosing[] = {kSet, 0, 0, 0};
+    return s.selected && p.len == sizeof kClosing && memcmp(p.bytes, kClosing, sizeof kClosing) == 0;
+}
+
 void run_packet(OledState& s, const OledPacket& p) {
     if (p.len < kHeader) return;
+    if (closes_get(s, p)) {
+        s.selected = 0;
+        return;
+    }
     uint8_t op = p.bytes[0], index = p.bytes[1], channel = p.bytes[2];
     if (op == kGet) {
         s.selected = 1;

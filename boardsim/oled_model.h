@@ -2,7 +2,8 @@
 // from an offset, written with packets at offset 0 (byte 0: 1 set, 0 get
 // request; byte 1 the property index; byte 2 the channel; then the data of a
 // set). A set keeps the property's data; a get request selects a property,
-// whose data the following reads return from the offset on. Every packet is
+// whose data the following reads return from the offset on, until the
+// closing packet {1, 0, 0, 0} ends the get (it sets nothing). Every packet is
 // recorded for the test side. State in "oled/state".
 #pragma once
 #include <cstdint>

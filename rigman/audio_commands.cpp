@@ -7,6 +7,8 @@
 #include "HI3531ASOC_MCU.h"
 #include "PEBBLE.h"
 #include "WREN4AIO_V10.h"
+#include "BASALT.h"
+#include "LYNX.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
 #include "s_mcu.h"
@@ -69,6 +71,10 @@ const board_fn<word_pair_fn> kVolumeBoards[] = {
     {boards::WREN2MINI_V10, as_ints<mini::SetVolume>},
     {boards::WREN1PEBBLE2_V10, as_ints<pebble::SetVolume>},
     {boards::WREN4AIO_V10, as_ints<aio::SetVolume>},
+    {boards::LYNX40, as_record<_lynx40_detail_::SET_VOLUME_IN, _lynx40_detail_::SetVolume>},
+    {boards::LYNX40_V14, as_record<_lynx40_v14_detail_::SET_VOLUME_IN, _lynx40_v14_detail_::SetVolume>},
+    {boards::LYNX45_V10, as_record<_lynx45_v10_detail_::SET_VOLUME_IN, _lynx45_v10_detail_::SetVolume>},
+    {boards::OTTER50_V10, as_record<_otter50_v10_detail_::SET_VOLUME_IN, _otter50_v10_detail_::SetVolume>},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int)> mixer_mask_row;
@@ -98,6 +104,9 @@ const fpga_volume_row kFPGAVolumeBoards[] = {
     {boards::WREN2MINI_V10, mini::SetFPGAVolume},
     {boards::WREN1PEBBLE2_V10, pebble::SetFPGAVolume},
     {boards::WREN4AIO_V10, aio::SetFPGAVolume},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::SetFPGAVolume},
+    {boards::LYNX45_V10, _lynx45_v10_detail_::SetFPGAVolume},
+    {boards::OTTER50_V10, _otter50_v10_detail_::SetFPGAVolume},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int* out)> kFPGAVolumeDetectBoards[] = {
@@ -106,6 +115,7 @@ const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int* out)> kFPGAVolumeDete
     {boards::WREN2MINI_V10, mini::GetFPGAVolumeDetect},
     {boards::WREN1PEBBLE2_V10, pebble::GetFPGAVolumeDetect},
     {boards::WREN4AIO_V10, aio::GetFPGAVolumeDetect},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::GetFPGAVolumeDetect},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int level, int mode)> kNoiseGateBoards[] = {

@@ -5,6 +5,8 @@
 #include "PEBBLE.h"
 #include "TARNBoardInfo.h"
 #include "WREN4AIO_V10.h"
+#include "BASALT.h"
+#include "LYNX.h"
 #include "WREN4HDMI.h"
 #include "WREN8TVI_V10.h"
 #include "board_lookup.h"
@@ -45,6 +47,20 @@ const board_row kBoards[] = {
     {boards::WREN4AIO_V10, _wren4aio_v10_detail_::Run, _wren4aio_v10_detail_::Stop, _wren4aio_v10_detail_::Idle,
      _wren4aio_v10_detail_::OnGetAllFormats},
     {boards::WREN8TVI_V10, start_without_mcu, _wren8tvi_v10_detail_::Stop, nullptr, formats_without_mcu},
+    // LYNX, OTTER and the key-and-LED boards
+    {boards::LYNX40, _lynx40_detail_::Run, _lynx40_detail_::Stop, nullptr, _lynx40_detail_::OnGetAllFormats},
+    {boards::LYNX40_V14, _lynx40_v14_detail_::Run, _lynx40_v14_detail_::Stop, nullptr,
+     _lynx40_v14_detail_::OnGetAllFormats},
+    {boards::LYNX45_V10, _lynx45_v10_detail_::Run, _lynx45_v10_detail_::Stop, _lynx45_v10_detail_::Idle,
+     _lynx45_v10_detail_::OnGetAllFormats},
+    {boards::OTTER50_V10, _otter50_v10_detail_::Run, _otter50_v10_detail_::Stop, _otter50_v10_detail_::Idle,
+     _otter50_v10_detail_::OnGetAllFormats},
+    {boards::BASALTA_V10, _basalta_v10_detail_::Run, _basalta_v10_detail_::Stop, _basalta_v10_detail_::Idle,
+     _basalta_v10_detail_::OnGetAllFormats},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::Run, _basaltb_v11_detail_::Stop, _basaltb_v11_detail_::Idle,
+     _basaltb_v11_detail_::OnGetAllFormats},
+    {boards::CORALNDIPOES_V11, _coralndipoes_v11_detail_::Run, _coralndipoes_v11_detail_::Stop,
+     _coralndipoes_v11_detail_::Idle, _coralndipoes_v11_detail_::OnGetAllFormats},
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "HI3531ASOC_MCU.h"
 #include "PEBBLE.h"
 #include "WREN4AIO_V10.h"
+#include "BASALT.h"
+#include "LYNX.h"
 #include "WREN4HDMI.h"
 #include "board_command.h"
 #include "s_mcu.h"
@@ -45,6 +47,10 @@ const LedRow kLedBoards[] = {
     {boards::WREN1DUNE_V10, 8, set_led<_wren1dune_v10_detail_::LED, _wren1dune_v10_detail_::SetLED>},
     {boards::WREN2MINI_V10, 8, set_led<_wren2mini_v10_detail_::LED, _wren2mini_v10_detail_::SetLED>},
     {boards::WREN1PEBBLE2_V10, 5, set_led<_wren1pebble2_v10_detail_::LED, _wren1pebble2_v10_detail_::SetLED>},
+    {boards::LYNX40, 5, set_led<_lynx40_detail_::LED, _lynx40_detail_::SetLED>},
+    {boards::LYNX40_V14, 5, set_led<_lynx40_v14_detail_::LED, _lynx40_v14_detail_::SetLED>},
+    {boards::BASALTA_V10, 5, set_led<_basalta_v10_detail_::LED, _basalta_v10_detail_::SetLED>},
+    {boards::BASALTB_V11, 5, set_led<_basaltb_v11_detail_::LED, _basaltb_v11_detail_::SetLED>},
 };
 
 struct KeyRow {
@@ -57,6 +63,10 @@ const KeyRow kKeyBoards[] = {
     {boards::WREN1DUNE_V10, _wren1dune_v10_detail_::GetKeyStatus, "_wren1dune_v10_detail_::GetKeyStatus"},
     {boards::WREN2MINI_V10, _wren2mini_v10_detail_::GetKeyStatus, "_wren2mini_v10_detail_::GetKeyStatus"},
     {boards::WREN1PEBBLE2_V10, _wren1pebble2_v10_detail_::GetKeyStatus, "_wren1pebble2_v10_detail_::GetKeyStatus"},
+    {boards::LYNX40, _lynx40_detail_::GetKeyStatus, "_lynx40_detail_::GetKeyStatus"},
+    {boards::LYNX40_V14, _lynx40_v14_detail_::GetKeyStatus, "_lynx40_v14_detail_::GetKeyStatus"},
+    {boards::BASALTA_V10, _basalta_v10_detail_::GetKeyStatus, "_basalta_v10_detail_::GetKeyStatus"},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::GetKeyStatus, "_basaltb_v11_detail_::GetKeyStatus"},
 };
 
 template <typename Record>
@@ -65,6 +75,8 @@ using PropertyRow = board_fn<bool (*)(HI3531ASOC_MCU& mcu, const Record& record)
 // WREN4HDMIQL shares the WREN4HDMI package but not this request.
 const PropertyRow<TARN_PROPERTY_WREN4SDI_LED_IN> kLedBlockBoards[] = {
     {boards::WREN4HDMI, _wren4hdmi_detail_::SetLEDStatus},
+    {boards::LYNX40, _lynx40_detail_::SetLEDStatus},
+    {boards::LYNX40_V14, _lynx40_v14_detail_::SetLEDStatus},
 };
 
 const PropertyRow<TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN> kBacklightBoards[] = {
@@ -75,6 +87,8 @@ const PropertyRow<TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN> kBacklightBoards[]
     {boards::WREN2MINI_V10, _wren2mini_v10_detail_::SetLEDStatus},
     {boards::WREN1PEBBLE2_V10, _wren1pebble2_v10_detail_::SetLEDStatus},
     {boards::WREN4AIO_V10, _wren4aio_v10_detail_::SetLEDStatus},
+    {boards::BASALTA_V10, _basalta_v10_detail_::SetLEDStatus},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::SetLEDStatus},
 };
 
 const PropertyRow<TARN_PROPERTY_WREN4SDI_AUDIO_MIXER_IN> kMixerBoards[] = {

@@ -11,6 +11,8 @@
 #include "PEBBLE.h"
 #include "TARNBoardInfo.h"
 #include "WREN4AIO_V10.h"
+#include "BASALT.h"
+#include "LYNX.h"
 #include "WREN4HDMI.h"
 #include "WREN8TVI_V10.h"
 #include "board_command.h"
@@ -67,6 +69,10 @@ const VideoInputRow kVideoInputBoards[] = {
     {boards::WREN1DUNE_V10, nullptr, _wren1dune_v10_detail_::SetVideoInput},
     {boards::WREN1PEBBLE2_V10, nullptr, _wren1pebble2_v10_detail_::SetVideoInput},
     {boards::WREN4AIO_V10, nullptr, _wren4aio_v10_detail_::SetVideoInput},
+    {boards::LYNX40, _lynx40_detail_::SetVideoInput, nullptr},
+    {boards::LYNX40_V14, _lynx40_v14_detail_::SetVideoInput, nullptr},
+    {boards::LYNX45_V10, _lynx45_v10_detail_::SetVideoInput, nullptr},
+    {boards::OTTER50_V10, _otter50_v10_detail_::SetVideoInput, nullptr},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, const _board_detail_::SET_VIDEO_PROC_AMP_IN& in)> VideoProcAmpRow;
@@ -79,6 +85,13 @@ const VideoProcAmpRow kVideoProcAmpBoards[] = {
     {boards::WREN2MINI_V10, _wren2mini_v10_detail_::SetVideoProcAmp},
     {boards::WREN1PEBBLE2_V10, _wren1pebble2_v10_detail_::SetVideoProcAmp},
     {boards::WREN4AIO_V10, _wren4aio_v10_detail_::SetVideoProcAmp},
+    {boards::LYNX40, _lynx40_detail_::SetVideoProcAmp},
+    {boards::LYNX40_V14, _lynx40_v14_detail_::SetVideoProcAmp},
+    {boards::LYNX45_V10, _lynx45_v10_detail_::SetVideoProcAmp},
+    {boards::OTTER50_V10, _otter50_v10_detail_::SetVideoProcAmp},
+    {boards::BASALTA_V10, _basalta_v10_detail_::SetVideoProcAmp},
+    {boards::BASALTB_V11, _basaltb_v11_detail_::SetVideoProcAmp},
+    {boards::CORALNDIPOES_V11, _coralndipoes_v11_detail_::SetVideoProcAmp},
 };
 
 // A board sets a mode code, or the output's format: width, height, rate and scan type.
@@ -110,8 +123,9 @@ struct OledRow {
     bool (*get)(HI3531ASOC_MCU& mcu, int index, int channel, int count, uint8_t* data);
 };
 
-// The OTTER50 package is not built yet.
-const std::array<OledRow, 0> kOledBoards = {};
+const OledRow kOledBoards[] = {
+    {boards::OTTER50_V10, _otter50_v10_detail_::SetOledProperty, _otter50_v10_detail_::GetOledProperty},
+};
 
 // Daemon: a property request whose words and data fit the property record.
 bool oled_request_fits(const req_t& req) {

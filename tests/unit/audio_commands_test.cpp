@@ -261,7 +261,6 @@ TEST_F(AudioCommands, BoardsWithoutTheFunctionAnswerFailure) {
          {"INFO[RIGMAN]: volume = (0, 0)"}},
         {"WREN8_V12", {"--mcu_update_audio_mixer_volume", "1", "2"}, board_first + "0x0004E182, unexpected value",
          kFailure},
-        {"OTTER50_V10", {"--mcu_set_fpga_volume", "0", "1"}, value_first + "0x0004E180", kFailure},
         {"", {"--mcu_set_noise_gate", "0", "0", "0"}, board_first + "0x00000000, unexpected value", {}},
     };
     for (const auto& c : cases) {

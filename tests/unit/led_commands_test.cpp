@@ -75,8 +75,8 @@ TEST_F(LedCommands, BoardsWithoutTheFunctionAnswerFailure) {
     req_t keys{};
     ASSERT_TRUE(parse({"--mcu_key_status"}, keys));
     EXPECT_EQ(words({0x109, 4, 0}), wire(keys));
-    // LYNX40 has both, but its package is not built; WREN4HDMI has neither.
-    for (uint32_t board : {0x0004E135u, 0x0004E134u}) {
+    // WREN4HDMI has neither; CORALNDIPOES_V11 has keys and LEDs that no command reaches.
+    for (uint32_t board : {0x0004E134u, 0x0004E13Fu}) {
         TARN_BOARD_TYPE = board;
         resp_t resp;
         EXPECT_EQ(Lines{no_function(board)}, execute(led, resp));

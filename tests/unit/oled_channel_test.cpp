@@ -44,6 +44,14 @@ TEST_F(OledChannel, GetRequestSelectsThePropertyToRead) {
     boardsim::clear_oled_packets();
     EXPECT_TRUE(boardsim::oled_packets().empty());
     EXPECT_EQ(Bytes{0x55}, boardsim::oled_property(3, 0));
+    EXPECT_TRUE(boardsim::oled_property(0, 0).empty()) << "the closing packet sets nothing";
+
+    // Once closed, reads find no property; without a get before it the same
+    // packet is a set of property 0 on channel 0.
+    ASSERT_TRUE(s_mcu.Read(0x62, 0, got.data(), 2));
+    EXPECT_EQ((Bytes{0, 0}), Bytes(got.begin(), got.begin() + 2));
+    ASSERT_TRUE(s_mcu.Write(0x62, 0, close.data(), 4));
+    EXPECT_EQ(Bytes{0}, boardsim::oled_property(0, 0));
 }
 
 }  // namespace
