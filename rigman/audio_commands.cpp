@@ -5,6 +5,8 @@
 #include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
 #include "WREN4HDMI.h"
+#include "WREN4KOI.h"
+#include "WREN8.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -18,6 +20,10 @@ namespace {
 namespace v12 = _wren4hdmi_v12_detail_;
 namespace v13 = _wren4hdmi_v13_detail_;
 namespace v14 = _wren4hdmi_v14_detail_;
+namespace koi = _wren4koi_detail_;
+namespace koi12 = _wren4koi_v12_detail_;
+namespace koi20 = _wren4koi_v20_detail_;
+namespace wren8v12 = _wren8_v12_detail_;
 
 const uint32_t kMICInput = 0x111;
 const uint32_t kVolume = 0x112;
@@ -42,12 +48,19 @@ bool as_record(HI3531ASOC_MCU& mcu, uint32_t first, uint32_t second) {
 const board_fn<word_pair_fn> kMICInputBoards[] = {
     {boards::WREN4HDMI_V13, as_record<v13::SET_MIC_INPUT_IN, v13::SetMICInput>},
     {boards::WREN4HDMI_V14, as_record<v14::SET_MIC_INPUT_IN, v14::SetMICInput>},
+    {boards::WREN4KOI, as_record<koi::SET_MIC_INPUT_IN, koi::SetMICInput>},  // refuses
+    {boards::WREN4KOI_V12, as_record<koi12::SET_MIC_INPUT_IN, koi12::SetMICInput>},  // refuses
+    {boards::WREN4KOI_V20, as_record<koi20::SET_MIC_INPUT_IN, koi20::SetMICInput>},
 };
 
 const board_fn<word_pair_fn> kVolumeBoards[] = {
     {boards::WREN4HDMI_V12, as_record<v12::SET_VOLUME_IN, v12::SetVolume>},
     {boards::WREN4HDMI_V13, as_record<v13::SET_VOLUME_IN, v13::SetVolume>},
     {boards::WREN4HDMI_V14, as_record<v14::SET_VOLUME_IN, v14::SetVolume>},
+    {boards::WREN4KOI, as_record<koi::SET_VOLUME_IN, koi::SetVolume>},
+    {boards::WREN4KOI_V12, as_record<koi12::SET_VOLUME_IN, koi12::SetVolume>},
+    {boards::WREN4KOI_V20, as_record<koi20::SET_VOLUME_IN, koi20::SetVolume>},
+    {boards::WREN8_V12, as_record<wren8v12::SET_VOLUME_IN, wren8v12::SetVolume>},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int)> mixer_mask_row;
@@ -66,15 +79,25 @@ struct mixer_row {
 const mixer_row kMixerVolumeBoards[] = {
     {boards::WREN4HDMI_V13, v13::SetAudioMixerSourceVolume, v13::SetAudioMixerSourceVolume},
     {boards::WREN4HDMI_V14, v14::SetAudioMixerSourceVolume, v14::SetAudioMixerSourceVolume},
+    {boards::WREN4KOI, koi::SetAudioMixerSourceVolume, koi::SetAudioMixerSourceVolume},
+    {boards::WREN4KOI_V12, koi12::SetAudioMixerSourceVolume, koi12::SetAudioMixerSourceVolume},
+    {boards::WREN4KOI_V20, koi20::SetAudioMixerSourceVolume, koi20::SetAudioMixerSourceVolume},
+    {boards::WREN8_V12, wren8v12::SetAudioMixerSourceVolume, wren8v12::SetAudioMixerSourceVolume},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int volume)> fpga_volume_row;
 const fpga_volume_row kFPGAVolumeBoards[] = {
     {boards::WREN4HDMI_V14, v14::SetFPGAVolume},
+    {boards::WREN4KOI, koi::SetFPGAVolume},
+    {boards::WREN4KOI_V12, koi12::SetFPGAVolume},
+    {boards::WREN4KOI_V20, koi20::SetFPGAVolume},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int* out)> kFPGAVolumeDetectBoards[] = {
     {boards::WREN4HDMI_V14, v14::GetFPGAVolumeDetect},
+    {boards::WREN4KOI, koi::GetFPGAVolumeDetect},
+    {boards::WREN4KOI_V12, koi12::GetFPGAVolumeDetect},
+    {boards::WREN4KOI_V20, koi20::GetFPGAVolumeDetect},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int level, int mode)> kNoiseGateBoards[] = {

@@ -2,7 +2,10 @@
 
 #include "board_codes.h"
 #include "TARNBoardInfo.h"
+#include "WREN2.h"
 #include "WREN4HDMI.h"
+#include "WREN4KOI.h"
+#include "WREN8.h"
 #include "board_lookup.h"
 #include "mcu_access.h"
 #include "s_mcu.h"
@@ -26,6 +29,15 @@ const board_row kBoards[] = {
      _wren4hdmi_v13_detail_::OnGetAllFormats},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::Run, _wren4hdmi_v14_detail_::Stop, nullptr,
      _wren4hdmi_v14_detail_::OnGetAllFormats},
+    {boards::WREN4KOI, _wren4koi_detail_::Run, _wren4koi_detail_::Stop, nullptr, _wren4koi_detail_::OnGetAllFormats},
+    {boards::WREN4KOI_V12, _wren4koi_v12_detail_::Run, _wren4koi_v12_detail_::Stop, nullptr,
+     _wren4koi_v12_detail_::OnGetAllFormats},
+    {boards::WREN4KOI_V20, _wren4koi_v20_detail_::Run, _wren4koi_v20_detail_::Stop, nullptr,
+     _wren4koi_v20_detail_::OnGetAllFormats},
+    {boards::WREN8, _wren8_detail_::Run, _wren8_detail_::Stop, nullptr, _wren8_detail_::OnGetAllFormats},
+    {boards::WREN8_V11, _wren8_v11_detail_::Run, _wren8_v11_detail_::Stop, nullptr, _wren8_v11_detail_::OnGetAllFormats},
+    {boards::WREN8_V12, _wren8_v12_detail_::Run, _wren8_v12_detail_::Stop, nullptr, _wren8_v12_detail_::OnGetAllFormats},
+    {boards::WREN2_V10, _wren2_v10_detail_::Run, _wren2_v10_detail_::Stop, nullptr, _wren2_v10_detail_::OnGetAllFormats},
 };
 
 }  // namespace

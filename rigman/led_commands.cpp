@@ -7,6 +7,7 @@
 #include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
 #include "WREN4HDMI.h"
+#include "WREN4KOI.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -39,6 +40,9 @@ const LedRow kLedBoards[] = {
     {boards::WREN4HDMI_V12, 8, set_led<_wren4hdmi_v12_detail_::LED, _wren4hdmi_v12_detail_::SetLED>},
     {boards::WREN4HDMI_V13, 8, set_led<_wren4hdmi_v13_detail_::LED, _wren4hdmi_v13_detail_::SetLED>},
     {boards::WREN4HDMI_V14, 8, set_led<_wren4hdmi_v14_detail_::LED, _wren4hdmi_v14_detail_::SetLED>},
+    {boards::WREN4KOI, 4, set_led<_wren4koi_detail_::LED, _wren4koi_detail_::SetLED>},
+    {boards::WREN4KOI_V12, 4, set_led<_wren4koi_v12_detail_::LED, _wren4koi_v12_detail_::SetLED>},
+    {boards::WREN4KOI_V20, 4, set_led<_wren4koi_v20_detail_::LED, _wren4koi_v20_detail_::SetLED>},
 };
 
 struct KeyRow {
