@@ -19,7 +19,7 @@ using namespace _board_detail_;
 const int kMostInputs = 12;
 
 // Input i reads record i.
-const InputSource kInputs[kMostInputs] = {{0, kSDI}, {1, kSDI}, {2, kSDI}, {3, kSDI},  {4, kSDI},  {5, kSDI},
+const InputSource kInputs[kMostInputs] = {{0, kSDI}, {1, kSDI}, {2, kSDI}, {3, kSDI}, {4, kSDI},  {5, kSDI},
                                           {6, kSDI}, {7, kSDI}, {8, kSDI}, {9, kSDI}, {10, kSDI}, {11, kSDI}};
 
 // One video receiver's block: its source, then its picture adjustment.

@@ -43,11 +43,11 @@ bool SetVideoInput(HI3531ASOC_MCU& mcu, const SET_VIDEO_INPUT_IN& in);
 
 namespace _wren8_v12_detail_ {
 
+using ::TARN_PROPERTY_AUDIO_MIXER_SOURCE_VOLUME_VALUE;
 using _board_detail_::RESOLUTION;
 using _board_detail_::SET_VIDEO_INPUT_IN;
 using _board_detail_::SET_VIDEO_PROC_AMP_IN;
 using _board_detail_::SET_VOLUME_IN;
-using ::TARN_PROPERTY_AUDIO_MIXER_SOURCE_VOLUME_VALUE;
 
 extern const unsigned char* g_ADCXMixerVolumeTable0;  // table B: codec channels 0-3
 extern const unsigned char* g_ADCXMixerVolumeTable1;  // table C: channel 4
@@ -59,9 +59,9 @@ bool OnGetAllFormats(HI3531ASOC_MCU& mcu, std::vector<TARNInputFormat>& formats)
 void ParseMCUResolution(int input, const RESOLUTION& record, TARNInputFormat& format);
 // Receivers 0 to 3: the source byte alone.
 bool SetVideoInput(HI3531ASOC_MCU& mcu, const SET_VIDEO_INPUT_IN& in);
-bool SetVideoProcAmp(HI3531ASOC_MCU& mcu, const SET_VIDEO_PROC_AMP_IN& in);  // input & 3
-void SetSDIVOFPS(HI3531ASOC_MCU& mcu, int fps);                              // start-up only
-bool SetVolume(HI3531ASOC_MCU& mcu, const SET_VOLUME_IN& in);                // channel % 5
+bool SetVideoProcAmp(HI3531ASOC_MCU& mcu, const SET_VIDEO_PROC_AMP_IN& in);   // input & 3
+void SetSDIVOFPS(HI3531ASOC_MCU& mcu, int fps);                               // start-up only
+bool SetVolume(HI3531ASOC_MCU& mcu, const SET_VOLUME_IN& in);                 // channel % 5
 bool SetAudioMixerSourceVolume(HI3531ASOC_MCU& mcu, int source, int volume);  // unsigned source % 12
 bool SetAudioMixerSourceVolume(HI3531ASOC_MCU& mcu, const TARN_PROPERTY_AUDIO_MIXER_SOURCE_VOLUME_VALUE& in);
 

@@ -65,13 +65,13 @@ enum class VideoOutput {
 
 // What sets one revision apart.
 struct Revision {
-    const uint8_t* inputRecords;            // input i reads record inputRecords[i]
-    _board_detail_::VolumeTable table0;     // CS42L51 channel 0 (channel 1: table C on all)
-    bool micInput;                          // registers 88 and 89 are served
-    const uint8_t* fpgaSlot;                // FPGA channel c in slot fpgaSlot[c]
+    const uint8_t* inputRecords;         // input i reads record inputRecords[i]
+    _board_detail_::VolumeTable table0;  // CS42L51 channel 0 (channel 1: table C on all)
+    bool micInput;                       // registers 88 and 89 are served
+    const uint8_t* fpgaSlot;             // FPGA channel c in slot fpgaSlot[c]
     VideoOutput output;
-    bool startFPGAVolume;                   // Run sets every FPGA volume
-    const unsigned char** volumeTable0;     // the revision's table pointers
+    bool startFPGAVolume;                // Run sets every FPGA volume
+    const unsigned char** volumeTable0;  // the revision's table pointers
     const unsigned char** volumeTable1;
 };
 

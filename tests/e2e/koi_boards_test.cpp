@@ -25,11 +25,11 @@ struct Case {
 struct Koi {
     const char* board;
     const char* code;
-    bool v12;                 // the output mode instead of the rate code, the FPGA volumes at start-up
-    bool v20;                 // inputs from records 3, 2, 0, 1, table A, microphone inputs, FPGA slot map
-    bool fan;                 // the fan command is served
-    uint8_t codec0_128;       // table 0 at 128
-    uint8_t codec0_200;       // table 0 at 200
+    bool v12;            // the output mode instead of the rate code, the FPGA volumes at start-up
+    bool v20;            // inputs from records 3, 2, 0, 1, table A, microphone inputs, FPGA slot map
+    bool fan;            // the fan command is served
+    uint8_t codec0_128;  // table 0 at 128
+    uint8_t codec0_200;  // table 0 at 200
 };
 
 const Koi kBoards[] = {
@@ -39,6 +39,8 @@ const Koi kBoards[] = {
     {"WREN4KOI_V20", "0x0004E152", false, true, true, 0, 13},
 };
 
+void PrintTo(const Koi& k, std::ostream* os) { *os << k.board; }
+
 class KoiBoard : public DaemonTest, public ::testing::WithParamInterface<Koi> {
 protected:
     std::string board() const override { return GetParam().board; }
@@ -47,7 +49,7 @@ protected:
         for (const Case& c : cases) {
             fill_mcu_registers();
             boardsim::seed_mcu_registers(97, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22});
-            RegisterChanges expected = {{97, 11}, {98, 12}, {99, 13}, {100, 14}, {101, 15}, {102, 16},
+            RegisterChanges expected = {{97, 11},  {98, 12},  {99, 13},  {100, 14}, {101, 15}, {102, 16},
                                         {103, 17}, {104, 18}, {105, 19}, {106, 20}, {107, 21}, {108, 22}};
             for (const auto& e : c.expected) expected[e.first] = e.second;
             ProgramRun run = rigman(c.args);
@@ -105,7 +107,7 @@ TEST_P(KoiBoard, StartsReportsItsInputsAndServesItsCommands) {
         EXPECT_EQ(Lines{"INFO[RIGMAN]: " + q.line}, rigman({"--tarn_input_format", q.channel}).lines) << q.channel;
 
     const bool rate = !k.v12;
-    const uint8_t fpga_slot7 = k.v20 ? 93 : 92;  // FPGA channel 7: 7 % 6 = 1, V20 slot 2
+    const uint8_t fpga_slot7 = k.v20 ? 93 : 92;                  // FPGA channel 7: 7 % 6 = 1, V20 slot 2
     const std::string detect = k.v20 ? "(17, 18)" : "(11, 12)";  // channel 6: slot 0, V20 slot 3
     std::vector<Case> cases = {
         {{"--mcu_led", "2", "1", "2", "3", "0x1FF"}, {{52, 1}, {53, 2}, {54, 3}, {55, 0xFF}}, kSuccess, -2},
@@ -117,23 +119,38 @@ TEST_P(KoiBoard, StartsReportsItsInputsAndServesItsCommands) {
         {{"--mcu_set_audio_mixer_volume", "1", "0x107"}, {{80, 7}}, kSuccess, -2},
         {{"--mcu_update_audio_mixer_volume", "10", "11", "12", "13", "200", "15", "16", "17"},
          {{80, 11}, {81, 10}, {82, 13}, {83, 12}, {84, k.codec0_200}, {85, 15}, {86, 16}, {87, 17}, {76, k.codec0_200}},
-         kSuccess, -2},
-        {{"--mcu_set_mic_input", "3", "5"}, k.v20 ? RegisterChanges{{89, 5}} : RegisterChanges{},
-         k.v20 ? kSuccess : kFailure, -2},
+         kSuccess,
+         -2},
+        {{"--mcu_set_mic_input", "3", "5"},
+         k.v20 ? RegisterChanges{{89, 5}} : RegisterChanges{},
+         k.v20 ? kSuccess : kFailure,
+         -2},
         {{"--mcu_set_fpga_volume", "7", "300"}, {{fpga_slot7, 44}}, kSuccess, -2},
         {{"--mcu_get_fpga_volume_detect", "6"}, {}, {"INFO[RIGMAN]: volume = " + detect}, -2},
-        {{"--mcu_set_video_out_mode", "1", "1920", "1080", "60"}, k.v12 ? RegisterChanges{{79, 7}} : RegisterChanges{},
-         k.v12 ? kSuccess : kFailure, -2},
-        {{"--mcu_set_video_out_mode", "0", "720", "576", "50"}, k.v12 ? RegisterChanges{{79, 0}} : RegisterChanges{},
-         k.v12 ? kSuccess : kFailure, -2},
+        {{"--mcu_set_video_out_mode", "1", "1920", "1080", "60"},
+         k.v12 ? RegisterChanges{{79, 7}} : RegisterChanges{},
+         k.v12 ? kSuccess : kFailure,
+         -2},
+        {{"--mcu_set_video_out_mode", "0", "720", "576", "50"},
+         k.v12 ? RegisterChanges{{79, 0}} : RegisterChanges{},
+         k.v12 ? kSuccess : kFailure,
+         -2},
         // The rate code's four steps and the line that follows it.
-        {{"--mcu_sdi_vo_fps", "25"}, rate ? RegisterChanges{{79, 3}} : RegisterChanges{}, rate ? kSuccess : kFailure,
+        {{"--mcu_sdi_vo_fps", "25"},
+         rate ? RegisterChanges{{79, 3}} : RegisterChanges{},
+         rate ? kSuccess : kFailure,
          rate ? 0 : -1},
-        {{"--mcu_sdi_vo_fps", "50"}, rate ? RegisterChanges{{79, 1}} : RegisterChanges{}, rate ? kSuccess : kFailure,
+        {{"--mcu_sdi_vo_fps", "50"},
+         rate ? RegisterChanges{{79, 1}} : RegisterChanges{},
+         rate ? kSuccess : kFailure,
          rate ? 1 : -1},
-        {{"--mcu_sdi_vo_fps", "30"}, rate ? RegisterChanges{{79, 2}} : RegisterChanges{}, rate ? kSuccess : kFailure,
+        {{"--mcu_sdi_vo_fps", "30"},
+         rate ? RegisterChanges{{79, 2}} : RegisterChanges{},
+         rate ? kSuccess : kFailure,
          rate ? 0 : -1},
-        {{"--mcu_sdi_vo_fps", "60"}, rate ? RegisterChanges{{79, 0}} : RegisterChanges{}, rate ? kSuccess : kFailure,
+        {{"--mcu_sdi_vo_fps", "60"},
+         rate ? RegisterChanges{{79, 0}} : RegisterChanges{},
+         rate ? kSuccess : kFailure,
          rate ? 1 : -1},
         {{"--mcu_set_fan_speed", "0x132"}, {}, k.fan ? kSuccess : kFailure, -2},
         // Commands these boards do not have.
@@ -148,7 +165,8 @@ TEST_P(KoiBoard, StartsReportsItsInputsAndServesItsCommands) {
     const std::string code = k.code;
     // The mixer mask, the video input, the output mode off V12 and the fan off its boards.
     const size_t unexpected = 2 + (k.v12 ? 0 : 2) + (k.fan ? 0 : 1);
-    EXPECT_EQ(unexpected, count_prefix(log, "ERROR[RIGMAN]: on_req(N): TARN_BOARD_TYPE = " + code + ", unexpected value"))
+    EXPECT_EQ(unexpected,
+              count_prefix(log, "ERROR[RIGMAN]: on_req(N): TARN_BOARD_TYPE = " + code + ", unexpected value"))
         << ::testing::PrintToString(log);
     EXPECT_EQ(rate ? 0u : 4u,
               count_prefix(log, "ERROR[RIGMAN]: on_req(N): TARN_BOARD_TYPE = " + code + ", not support this funciton"));

@@ -34,19 +34,14 @@ struct Case {
     Lines printed;
 };
 
-// Registers from at on, in order.
-RegisterChanges run_of(int at, const std::vector<uint8_t>& bytes) {
-    RegisterChanges c;
-    for (size_t i = 0; i < bytes.size(); ++i) c[at + (int)i] = bytes[i];
-    return c;
-}
-
 // The channel's line: "CHnn: " and the format.
 std::string channel(int input, const std::string& format) {
     char head[16];
     snprintf(head, sizeof head, "CH%02d: ", input);
     return "INFO[RIGMAN]: " + std::string(head) + format;
 }
+
+void PrintTo(const SdiBoard& b, std::ostream* os) { *os << b.name; }
 
 class SdiBoards : public DaemonTest, public ::testing::WithParamInterface<SdiBoard> {
 protected:
@@ -81,8 +76,8 @@ TEST_P(SdiBoards, StartsReportsItsInputsAndServesItsCommands) {
     if (b.inputs > 9) boardsim::seed_mcu_registers(54, {0xF0, 0x00, 0xA0, 0x05, 60, 0x03});
     const std::string k1080i = "6,0, 1920 x 1080 x 1 x 59.94, 2 x 16 x 48000";
     // 1440x240 has a fractional rate only on V12, which reports input 9 at 720 pixels.
-    const std::string input9 = v12 ? "6,0, 720 x 480 x 1 x 59.94, 2 x 16 x 48000"
-                                   : "6,0, 1440 x 480 x 1 x 60.00, 2 x 16 x 48000";
+    const std::string input9 =
+        v12 ? "6,0, 720 x 480 x 1 x 59.94, 2 x 16 x 48000" : "6,0, 1440 x 480 x 1 x 60.00, 2 x 16 x 48000";
     const struct {
         const char* channel;
         std::string line;
@@ -100,8 +95,10 @@ TEST_P(SdiBoards, StartsReportsItsInputsAndServesItsCommands) {
     // Receivers: the source byte, with the picture bytes reset on WREN8 and WREN8_V11.
     const int receivers = b.board == kWren8V11 ? 60 : 72;
     const bool resets = b.board == kWren8 || b.board == kWren8V11;
-    const RegisterChanges receiver1 = resets ? run_of(receivers + 5, {5, 0x80, 0x80, 0x80, 0x80}) : run_of(77, {5});
-    const RegisterChanges receiver3 = resets ? run_of(87, {0xFF, 0x80, 0x80, 0x80, 0x80}) : run_of(87, {0xFF});
+    const RegisterChanges receiver1 =
+        resets ? register_run(receivers + 5, {5, 0x80, 0x80, 0x80, 0x80}) : register_run(77, {5});
+    const RegisterChanges receiver3 =
+        resets ? register_run(87, {0xFF, 0x80, 0x80, 0x80, 0x80}) : register_run(87, {0xFF});
     struct Command {
         Args args;
         Case effect;
@@ -110,12 +107,12 @@ TEST_P(SdiBoards, StartsReportsItsInputsAndServesItsCommands) {
         {{"--mcu_set_video_input", "1", "5"}, served(wren8, receiver1)},
         {{"--mcu_set_video_input", "3", "0x1FF"}, served(wren8 && b.board != kWren8V11, receiver3)},
         {{"--mcu_set_video_input", "0xFFFFFFFF", "1"}, served(false, {})},  // index -1: no receiver
-        {{"--mcu_set_video_proc_amp", "5", "1", "2", "3", "4"}, served(v12, run_of(78, {1, 2, 3, 4}))},
+        {{"--mcu_set_video_proc_amp", "5", "1", "2", "3", "4"}, served(v12, register_run(78, {1, 2, 3, 4}))},
         {{"--mcu_set_volume", "9", "10"}, served(v12, {{96, 25}})},  // channel 4: table C
         {{"--mcu_set_volume", "2", "0"}, served(v12, {{94, 128}})},  // table B
         {{"--mcu_set_audio_mixer_volume", "8", "0x107"}, served(v12, {{109, 7}})},
         {{"--mcu_update_audio_mixer_volume", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
-         served(v12, run_of(98, {2, 3, 4, 5, 6, 7, 1, 0, 11, 10, 9, 8}))},
+         served(v12, register_run(98, {2, 3, 4, 5, 6, 7, 1, 0, 11, 10, 9, 8}))},
         {{"--mcu_sdi_vo_fps", "30"}, served(b.board == kWren2, {{12, 1}})},
         {{"--mcu_sdi_vo_fps", "31"}, served(b.board == kWren2, {{12, 0}})},
         // Commands none of these boards has.

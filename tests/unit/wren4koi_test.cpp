@@ -1,11 +1,10 @@
 // The KOI board packages, checked in the simulated MCU's register file.
+#include "WREN4KOI.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 
-#include "WREN4KOI.h"
-#include "boardsim/backdoor.h"
-#include "mcu_test.h"
+#include "package_test.h"
 
 namespace {
 
@@ -15,18 +14,7 @@ namespace v20 = _wren4koi_v20_detail_;
 
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
-using Changes = std::map<int, uint8_t>;  // register: byte
-
-const uint8_t kFill = 0xEE;
-
-// The RIGMAN lines of a log, source line numbers made N.
-Lines rigman_lines(const Lines& lines) {
-    static const std::regex line_number(R"(\((\d+)\):)");
-    Lines out;
-    for (const std::string& l : lines)
-        if (l.find("[RIGMAN]") != std::string::npos) out.push_back(std::regex_replace(l, line_number, "(N):"));
-    return out;
-}
+using Changes = RegisterChanges;
 
 // The three revisions' operations that take their revision's row.
 struct Koi {
@@ -41,28 +29,48 @@ struct Koi {
     bool (*fpga_volume)(HI3531ASOC_MCU&, int, int);
     bool (*fpga_detect)(HI3531ASOC_MCU&, int, int*);
 };
-const Koi kBase = {"WREN4KOI",          base::Run,         base::Stop,          base::OnGetAllFormats,
-                   base::SetVolume,     base::SetMICInput, base::SetAudioMixerSourceVolume,
-                   base::SetAudioMixerSourceVolume, base::SetFPGAVolume, base::GetFPGAVolumeDetect};
-const Koi kV12 = {"WREN4KOI_V12",     v12::Run,         v12::Stop,          v12::OnGetAllFormats,
-                  v12::SetVolume,     v12::SetMICInput, v12::SetAudioMixerSourceVolume,
-                  v12::SetAudioMixerSourceVolume, v12::SetFPGAVolume, v12::GetFPGAVolumeDetect};
-const Koi kV20 = {"WREN4KOI_V20",     v20::Run,         v20::Stop,          v20::OnGetAllFormats,
-                  v20::SetVolume,     v20::SetMICInput, v20::SetAudioMixerSourceVolume,
-                  v20::SetAudioMixerSourceVolume, v20::SetFPGAVolume, v20::GetFPGAVolumeDetect};
+const Koi kBase = {"WREN4KOI",
+                   base::Run,
+                   base::Stop,
+                   base::OnGetAllFormats,
+                   base::SetVolume,
+                   base::SetMICInput,
+                   base::SetAudioMixerSourceVolume,
+                   base::SetAudioMixerSourceVolume,
+                   base::SetFPGAVolume,
+                   base::GetFPGAVolumeDetect};
+const Koi kV12 = {"WREN4KOI_V12",
+                  v12::Run,
+                  v12::Stop,
+                  v12::OnGetAllFormats,
+                  v12::SetVolume,
+                  v12::SetMICInput,
+                  v12::SetAudioMixerSourceVolume,
+                  v12::SetAudioMixerSourceVolume,
+                  v12::SetFPGAVolume,
+                  v12::GetFPGAVolumeDetect};
+const Koi kV20 = {"WREN4KOI_V20",
+                  v20::Run,
+                  v20::Stop,
+                  v20::OnGetAllFormats,
+                  v20::SetVolume,
+                  v20::SetMICInput,
+                  v20::SetAudioMixerSourceVolume,
+                  v20::SetAudioMixerSourceVolume,
+                  v20::SetFPGAVolume,
+                  v20::GetFPGAVolumeDetect};
 
-class Wren4Koi : public McuTest {
+class Wren4Koi : public PackageTest {
 protected:
     void SetUp() override {
-        McuTest::SetUp();
-        start();
+        PackageTest::SetUp();
         for (const char* name : {"TARN_CS42L51_VOLUME_0", "TARN_CS42L51_VOLUME_1", "TARN_VO1_WIDTH", "TARN_VO1_HEIGHT",
                                  "TARN_VO1_FPS", "TARN_VO1_SCANTYPE"})
             unsetenv(name);
     }
     void TearDown() override {
         for (const Koi* k : {&kBase, &kV12, &kV20}) k->stop();
-        McuTest::TearDown();
+        PackageTest::TearDown();
     }
 
     // The board's packages run, their log and traffic put aside.
@@ -71,35 +79,7 @@ protected:
             for (const Koi* k : {&kBase, &kV12, &kV20}) k->run(mcu_);
         });
     }
-    static void fill() {
-        boardsim::seed_mcu_registers(0, Bytes(256, kFill));
-        boardsim::clear_trace();
-    }
-    // Runs f on a filled register file; its RIGMAN lines.
-    template <typename F>
-    static Lines on_filled(F f) {
-        fill();
-        return rigman_lines(logged(f));
-    }
-    // The registers that no longer hold the fill.
-    static Changes changes() {
-        Changes out;
-        Bytes file = boardsim::mcu_register_bytes(0, 256);
-        for (int i = 0; i < 256; ++i)
-            if (file[i] != kFill) out[i] = file[i];
-        return out;
-    }
-    static Lines mcu_lines() {
-        Lines out;
-        for (const std::string& l : boardsim::trace_lines())
-            if (l.rfind("mcu line", 0) == 0) out.push_back(l);
-        return out;
-    }
-    static size_t transfers() {
-        size_t n = 0;
-        for (const std::string& l : boardsim::trace_lines()) n += l.rfind("i2c ", 0) == 0;
-        return n;
-    }
+    static Changes changes() { return mcu_register_changes(); }
 };
 
 std::string volume_line(int channel, int volume, int sent) {
@@ -110,8 +90,9 @@ std::string volume_line(int channel, int volume, int sent) {
 }
 
 TEST_F(Wren4Koi, VolumeChannelsThroughTheRevisionsTables) {
-    EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetVolume(N): unexpected value, volume table = NULL"},
-              on_filled([&] { EXPECT_FALSE(base::SetVolume(mcu_, {0, 1})); }))
+    EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetVolume(N): unexpected value, volume table = NULL"}, on_filled([&] {
+                  EXPECT_FALSE(base::SetVolume(mcu_, {0, 1}));
+              }))
         << "no table before Run";
     EXPECT_EQ(0u, transfers());
     run_all();
@@ -120,24 +101,27 @@ TEST_F(Wren4Koi, VolumeChannelsThroughTheRevisionsTables) {
         int index;
         uint8_t volume, sent;
     } cases[] = {
-        {&kBase, 0, 255, 91}, {&kBase, 0, 3, 1},    {&kV12, 2, 128, 45},   // table D; index 2 is channel 0
-        {&kV20, 0, 0, 128},   {&kV20, 0, 127, 255}, {&kV20, 0, 128, 0},    {&kV20, 4, 255, 24},  // table A
-        {&kBase, 1, 0, 25},   {&kV12, 3, 24, 25},   {&kV20, 1, 25, 25},    {&kBase, 1, 152, 24},  // table C
+        {&kBase, 0, 255, 91}, {&kBase, 0, 3, 1},    {&kV12, 2, 128, 45},  // table D; index 2 is channel 0
+        {&kV20, 0, 0, 128},   {&kV20, 0, 127, 255}, {&kV20, 0, 128, 0},  {&kV20, 4, 255, 24},   // table A
+        {&kBase, 1, 0, 25},   {&kV12, 3, 24, 25},   {&kV20, 1, 25, 25},  {&kBase, 1, 152, 24},  // table C
         {&kV12, 1, 153, 24},  {&kV20, 5, 200, 24},
     };
     for (const auto& c : cases) {
         const int channel = c.index % 2;
-        EXPECT_EQ(Lines{volume_line(channel, c.volume, c.sent)},
-                  on_filled([&] { EXPECT_TRUE(c.koi->volume(mcu_, {c.index, c.volume})); }));
+        EXPECT_EQ(Lines{volume_line(channel, c.volume, c.sent)}, on_filled([&] {
+                      EXPECT_TRUE(c.koi->volume(mcu_, {c.index, c.volume}));
+                  }));
         EXPECT_EQ((Changes{{76 + channel, c.sent}}), changes()) << c.koi->name << " " << c.index << " " << +c.volume;
     }
     // A negative index would fall outside the two volume registers.
-    EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetVolume(N): unexpected value, channel = -1"},
-              on_filled([&] { EXPECT_FALSE(v20::SetVolume(mcu_, {-1, 0})); }));
+    EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetVolume(N): unexpected value, channel = -1"}, on_filled([&] {
+                  EXPECT_FALSE(v20::SetVolume(mcu_, {-1, 0}));
+              }));
     EXPECT_EQ(0u, transfers());
     boardsim::set_i2c_nak(0x64);
-    EXPECT_EQ((Lines{volume_line(0, 0, 0), "ERROR[RIGMAN]: SetVolume(N): mcu.Write failed"}),
-              on_filled([&] { EXPECT_FALSE(base::SetVolume(mcu_, {0, 0})); }));
+    EXPECT_EQ((Lines{volume_line(0, 0, 0), "ERROR[RIGMAN]: SetVolume(N): mcu.Write failed"}), on_filled([&] {
+                  EXPECT_FALSE(base::SetVolume(mcu_, {0, 0}));
+              }));
 }
 
 TEST_F(Wren4Koi, MixerSourceFourAlsoDrivesCodecChannelZero) {
@@ -149,12 +133,12 @@ TEST_F(Wren4Koi, MixerSourceFourAlsoDrivesCodecChannelZero) {
         {4, 200, {{84, 200}, {76, 71}}},  // table D: 91 x 200 / 255
         {0, 7, {{81, 7}}},
         {1, 0x107, {{80, 7}}},
-        {9, 5, {{80, 5}}},  // acts as source 1
+        {9, 5, {{80, 5}}},            // acts as source 1
         {-4, 9, {{84, 9}, {76, 3}}},  // & 7: source 4
         {7, 1, {{87, 1}}},
     };
     for (const auto& c : cases) {
-        fill();
+        fill_mcu_registers();
         logged([&] { EXPECT_TRUE(base::SetAudioMixerSourceVolume(mcu_, c.source, c.volume)); });
         EXPECT_EQ(c.changes, changes()) << c.source;
     }
@@ -221,7 +205,8 @@ TEST_F(Wren4Koi, OutputModeByExactFormat) {
                  c.height, c.fps, c.scan);
         Lines expected = {head};
         if (c.code == 0) expected.push_back("DEBUG[RIGMAN]: default output 1080P60");
-        EXPECT_EQ(expected, on_filled([&] { EXPECT_TRUE(v12::SetVideoOutMode(mcu_, c.width, c.height, c.fps, c.scan)); }));
+        EXPECT_EQ(expected,
+                  on_filled([&] { EXPECT_TRUE(v12::SetVideoOutMode(mcu_, c.width, c.height, c.fps, c.scan)); }));
         EXPECT_EQ((Changes{{79, c.code}}), changes());
         EXPECT_TRUE(mcu_lines().empty());
     }
@@ -229,8 +214,9 @@ TEST_F(Wren4Koi, OutputModeByExactFormat) {
 
 TEST_F(Wren4Koi, MicrophoneInputsOnlyOnV20) {
     for (const Koi* koi : {&kBase, &kV12}) {
-        EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetMICInput(N): NOT SUPPORTED"},
-                  on_filled([&] { EXPECT_FALSE(koi->mic(mcu_, {0, 1})); }));
+        EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetMICInput(N): NOT SUPPORTED"}, on_filled([&] {
+                      EXPECT_FALSE(koi->mic(mcu_, {0, 1}));
+                  }));
         EXPECT_EQ(0u, transfers());
     }
     const struct {
@@ -238,12 +224,16 @@ TEST_F(Wren4Koi, MicrophoneInputsOnlyOnV20) {
         uint8_t value;
     } cases[] = {{0, 1}, {1, 0}, {3, 7}};
     for (const auto& c : cases) {
-        EXPECT_EQ(Lines{"DEBUG[RIGMAN]: SetMICInput(" + std::to_string(c.channel % 2) + ") = " + std::to_string(c.value)},
-                  on_filled([&] { EXPECT_TRUE(v20::SetMICInput(mcu_, {c.channel, c.value})); }));
+        EXPECT_EQ(
+            Lines{"DEBUG[RIGMAN]: SetMICInput(" + std::to_string(c.channel % 2) + ") = " + std::to_string(c.value)},
+            on_filled([&] {
+                EXPECT_TRUE(v20::SetMICInput(mcu_, {c.channel, c.value}));
+            }));
         EXPECT_EQ((Changes{{88 + c.channel % 2, c.value}}), changes());
     }
-    EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetMICInput(N): unexpected value, channel = -3"},
-              on_filled([&] { EXPECT_FALSE(v20::SetMICInput(mcu_, {-3, 1})); }));
+    EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetMICInput(N): unexpected value, channel = -3"}, on_filled([&] {
+                  EXPECT_FALSE(v20::SetMICInput(mcu_, {-3, 1}));
+              }));
     EXPECT_EQ(0u, transfers());
 }
 
@@ -307,13 +297,15 @@ TEST_F(Wren4Koi, DetectIntervalLEDsAndProcAmp) {
 
     EXPECT_TRUE(on_filled([&] { EXPECT_TRUE(v12::SetLED(mcu_, 7, v12::LED{{1, 2, 3, 4}})); }).empty());
     EXPECT_EQ((Changes{{72, 1}, {73, 2}, {74, 3}, {75, 4}}), changes());
-    EXPECT_EQ(Lines{"DEBUG[RIGMAN]: LED[2] = [5,6,7,8]"},
-              on_filled([&] { base::SetLED(mcu_, TARN_PROPERTY_LED_VALUE{2, {5, 6, 7, 8}}); }));
+    EXPECT_EQ(Lines{"DEBUG[RIGMAN]: LED[2] = [5,6,7,8]"}, on_filled([&] {
+                  base::SetLED(mcu_, TARN_PROPERTY_LED_VALUE{2, {5, 6, 7, 8}});
+              }));
     EXPECT_EQ((Changes{{52, 5}, {53, 6}, {54, 7}, {55, 8}}), changes());
     // LED 8 would be the volumes: refused, nothing sent.
     for (int index : {8, -1}) {
-        EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetLED(N): unexpected value, index = " + std::to_string(index)},
-                  on_filled([&] { EXPECT_FALSE(v20::SetLED(mcu_, index, v20::LED{{1, 2, 3, 4}})); }));
+        EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetLED(N): unexpected value, index = " + std::to_string(index)}, on_filled([&] {
+                      EXPECT_FALSE(v20::SetLED(mcu_, index, v20::LED{{1, 2, 3, 4}}));
+                  }));
         EXPECT_EQ(0u, transfers());
     }
     boardsim::set_i2c_nak(0x64);
@@ -444,9 +436,10 @@ TEST_F(Wren4Koi, V12StartUpSetsTheFPGAAndTheOutputModeFromTheEnvironment) {
 TEST_F(Wren4Koi, V20StartUpUsesTableA) {
     setenv("TARN_CS42L51_VOLUME_0", "3", 1);
     Lines log = on_filled([&] { v20::Run(mcu_); });
-    const Lines expected = start_up_log(
-        {}, {volume_line(0, 3, 131), volume_line(1, 128, 0), "DEBUG[RIGMAN]: Reset SDI Output", "DEBUG[RIGMAN]: SDI VO FPS = 60"},
-        0);
+    const Lines expected = start_up_log({},
+                                        {volume_line(0, 3, 131), volume_line(1, 128, 0),
+                                         "DEBUG[RIGMAN]: Reset SDI Output", "DEBUG[RIGMAN]: SDI VO FPS = 60"},
+                                        0);
     EXPECT_EQ(expected, log);
     Changes after = start_up(131, 0, 0);
     after[84] = 0;  // table A at 128

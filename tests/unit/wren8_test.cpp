@@ -1,11 +1,10 @@
 // The WREN8 and WREN2 board packages, checked in the simulated MCU's register file.
+#include "WREN8.h"
+
 #include <cstring>
-#include <regex>
 
 #include "WREN2.h"
-#include "WREN8.h"
-#include "boardsim/backdoor.h"
-#include "mcu_test.h"
+#include "package_test.h"
 
 namespace {
 
@@ -16,46 +15,16 @@ namespace w2 = _wren2_v10_detail_;
 
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
-using Changes = std::map<int, uint8_t>;  // register: byte
+using Changes = RegisterChanges;
 
-const uint8_t kFill = 0xEE;
-
-Lines rigman_lines(const Lines& lines) {
-    static const std::regex line_number(R"(\((\d+)\):)");
-    Lines out;
-    for (const std::string& l : lines)
-        if (l.find("[RIGMAN]") != std::string::npos) out.push_back(std::regex_replace(l, line_number, "(N):"));
-    return out;
-}
-
-class Wren8 : public McuTest {
+class Wren8 : public PackageTest {
 protected:
-    void SetUp() override {
-        McuTest::SetUp();
-        start();
-    }
     void TearDown() override {
         w8v12::Stop();
-        McuTest::TearDown();
+        PackageTest::TearDown();
     }
-    template <typename F>
-    static Lines on_filled(F f) {
-        boardsim::seed_mcu_registers(0, Bytes(256, kFill));
-        boardsim::clear_trace();
-        return rigman_lines(logged(f));
-    }
-    static Changes changes() {
-        Changes out;
-        Bytes file = boardsim::mcu_register_bytes(0, 256);
-        for (int i = 0; i < 256; ++i)
-            if (file[i] != kFill) out[i] = file[i];
-        return out;
-    }
-    static Changes run_of(int at, const Bytes& bytes) {
-        Changes c;
-        for (size_t i = 0; i < bytes.size(); ++i) c[at + (int)i] = bytes[i];
-        return c;
-    }
+    static Changes changes() { return mcu_register_changes(); }
+    static Changes run_of(int at, const Bytes& bytes) { return register_run(at, bytes); }
 };
 
 typedef bool (*SelectFn)(HI3531ASOC_MCU&, const w8::SET_VIDEO_INPUT_IN&);
@@ -69,9 +38,12 @@ TEST_F(Wren8, ReceiverSelection) {
         std::string line;
         Changes changes;
     } cases[] = {
-        {w8::SetVideoInput, 3, 0xFF, "DEBUG[RIGMAN]: SetVideoInput: TW9910[3], 0xff", run_of(87, {0xFF, 0x80, 0x80, 0x80, 0x80})},
-        {w8::SetVideoInput, 0, 2, "DEBUG[RIGMAN]: SetVideoInput: MST3367[0], 0x02", run_of(72, {2, 0x80, 0x80, 0x80, 0x80})},
-        {w8v11::SetVideoInput, 1, 7, "DEBUG[RIGMAN]: SetVideoInput: MST3367[1], 0x07", run_of(65, {7, 0x80, 0x80, 0x80, 0x80})},
+        {w8::SetVideoInput, 3, 0xFF, "DEBUG[RIGMAN]: SetVideoInput: TW9910[3], 0xff",
+         run_of(87, {0xFF, 0x80, 0x80, 0x80, 0x80})},
+        {w8::SetVideoInput, 0, 2, "DEBUG[RIGMAN]: SetVideoInput: MST3367[0], 0x02",
+         run_of(72, {2, 0x80, 0x80, 0x80, 0x80})},
+        {w8v11::SetVideoInput, 1, 7, "DEBUG[RIGMAN]: SetVideoInput: MST3367[1], 0x07",
+         run_of(65, {7, 0x80, 0x80, 0x80, 0x80})},
         {w8v12::SetVideoInput, 1, 5, "DEBUG[RIGMAN]: SetVideoInput: MST3367[1], 0x05", run_of(77, {5})},
         {w8v12::SetVideoInput, 2, 6, "DEBUG[RIGMAN]: SetVideoInput: TW9910[2], 0x06", run_of(82, {6})},
         // Indexes without a receiver, a negative one among them: nothing written.
@@ -87,13 +59,17 @@ TEST_F(Wren8, ReceiverSelection) {
         EXPECT_EQ(c.changes, changes()) << c.line;
     }
     boardsim::set_i2c_nak(0x64);
-    EXPECT_EQ((Lines{"DEBUG[RIGMAN]: SetVideoInput: MST3367[0], 0x01", "ERROR[RIGMAN]: SetVideoInput(N): mcu.Write failed"}),
-              on_filled([&] { EXPECT_FALSE(w8v12::SetVideoInput(mcu_, {0, 1})); }));
+    EXPECT_EQ(
+        (Lines{"DEBUG[RIGMAN]: SetVideoInput: MST3367[0], 0x01", "ERROR[RIGMAN]: SetVideoInput(N): mcu.Write failed"}),
+        on_filled([&] {
+            EXPECT_FALSE(w8v12::SetVideoInput(mcu_, {0, 1}));
+        }));
 }
 
 TEST_F(Wren8, V12VolumesThroughTablesBAndC) {
-    EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetVolume(N): unexpected value, volume table = NULL"},
-              on_filled([&] { EXPECT_FALSE(w8v12::SetVolume(mcu_, {0, 1})); }))
+    EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetVolume(N): unexpected value, volume table = NULL"}, on_filled([&] {
+                  EXPECT_FALSE(w8v12::SetVolume(mcu_, {0, 1}));
+              }))
         << "no table before Run";
     logged([&] { w8v12::Run(mcu_); });
     const struct {
@@ -106,15 +82,14 @@ TEST_F(Wren8, V12VolumesThroughTablesBAndC) {
         EXPECT_TRUE(on_filled([&] { EXPECT_TRUE(w8v12::SetVolume(mcu_, {c.index, c.volume})); }).empty());
         EXPECT_EQ((Changes{{c.offset, c.sent}}), changes()) << c.index;
     }
-    EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetVolume(N): unexpected value, channel = -1"},
-              on_filled([&] { EXPECT_FALSE(w8v12::SetVolume(mcu_, {-1, 0})); }));
+    EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetVolume(N): unexpected value, channel = -1"}, on_filled([&] {
+                  EXPECT_FALSE(w8v12::SetVolume(mcu_, {-1, 0}));
+              }));
     EXPECT_EQ(Changes{}, changes());
 }
 
 TEST_F(Wren8, V12MixerSlots) {
-    const struct {
-        int source, offset;
-    } cases[] = {{0, 105}, {8, 109}, {12, 105}, {-1, 99}, {5, 101}};
+    const struct { int source, offset; } cases[] = {{0, 105}, {8, 109}, {12, 105}, {-1, 99}, {5, 101}};
     for (const auto& c : cases) {
         EXPECT_TRUE(on_filled([&] { EXPECT_TRUE(w8v12::SetAudioMixerSourceVolume(mcu_, c.source, 0x133)); }).empty());
         EXPECT_EQ((Changes{{c.offset, 0x33}}), changes()) << c.source;
@@ -158,7 +133,9 @@ TEST_F(Wren8, FormatsOfEveryInputInOrder) {
     // Record k: 1440x240 interlaced fractional at 60, but record 0 1920x1200 and record 1 720x480.
     Bytes block;
     for (int k = 0; k < 12; ++k) {
-        Bytes r = k == 0 ? record(1200, 1920, 60, 0x02) : k == 1 ? record(480, 720, 30, 0x02) : record(240, 1440, 60, 0x03);
+        Bytes r = k == 0   ? record(1200, 1920, 60, 0x02)
+                  : k == 1 ? record(480, 720, 30, 0x02)
+                           : record(240, 1440, 60, 0x03);
         block.insert(block.end(), r.begin(), r.end());
     }
     boardsim::seed_mcu_registers(0, block);
