@@ -48,9 +48,9 @@ protected:
     void run_cases(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
             fill_mcu_registers();
-            boardsim::seed_mcu_registers(97, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22});
-            RegisterChanges expected = {{97, 11},  {98, 12},  {99, 13},  {100, 14}, {101, 15}, {102, 16},
-                                        {103, 17}, {104, 18}, {105, 19}, {106, 20}, {107, 21}, {108, 22}};
+            const std::vector<uint8_t> meters = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
+            boardsim::seed_mcu_registers(97, meters);  // the FPGA level meters, slot s at 97 + 2s
+            RegisterChanges expected = register_run(97, meters);
             for (const auto& e : c.expected) expected[e.first] = e.second;
             ProgramRun run = rigman(c.args);
             EXPECT_EQ(0, run.status);
