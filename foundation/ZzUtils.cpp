@@ -18,10 +18,12 @@ int GetEnvIntValue(const char* name, int def) {
     return (int)value;
 }
 
-bool GetEnvFlag(const char* name, bool def) {
+bool GetEnvFlag(const char* name, bool def) { return GetEnvDecimal(name, def) != 0; }
+
+int GetEnvDecimal(const char* name, int def) {
     const char* text = getenv(name);
     if (!text) return def;
-    return atoi(text) != 0;
+    return atoi(text);
 }
 
 bool StrToNumber(const char* text, unsigned int* value) {

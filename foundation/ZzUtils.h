@@ -6,6 +6,9 @@ namespace ZzUtils {
 // Environment settings; an unset or unparsable value gives the default.
 int GetEnvIntValue(const char* name, int def);
 bool GetEnvFlag(const char* name, bool def);
+// A set value as atoi reads it (decimal with an optional sign; text that does
+// not start with a number gives 0); unset: the default.
+int GetEnvDecimal(const char* name, int def);
 
 // Unsigned parsing: "0x"/"0X" prefix for hexadecimal, else decimal. On
 // failure *value holds what was accumulated before the offending character.

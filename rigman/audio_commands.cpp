@@ -10,6 +10,8 @@
 #include "BASALT.h"
 #include "LYNX.h"
 #include "WREN4HDMI.h"
+#include "WREN4KOI.h"
+#include "WREN8.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -27,6 +29,10 @@ namespace dune = _wren1dune_v10_detail_;
 namespace mini = _wren2mini_v10_detail_;
 namespace pebble = _wren1pebble2_v10_detail_;
 namespace aio = _wren4aio_v10_detail_;
+namespace koi = _wren4koi_detail_;
+namespace koi12 = _wren4koi_v12_detail_;
+namespace koi20 = _wren4koi_v20_detail_;
+namespace wren8v12 = _wren8_v12_detail_;
 
 const uint32_t kMICInput = 0x111;
 const uint32_t kVolume = 0x112;
@@ -61,6 +67,9 @@ const board_fn<word_pair_fn> kMICInputBoards[] = {
     {boards::WREN2MINI_V10, as_ints<mini::SetAudioInput>},
     {boards::WREN1PEBBLE2_V10, as_ints<pebble::SetAudioInput>},
     {boards::WREN4AIO_V10, as_ints<aio::SetAudioInput>},
+    {boards::WREN4KOI, as_record<koi::SET_MIC_INPUT_IN, koi::SetMICInput>},  // refuses
+    {boards::WREN4KOI_V12, as_record<koi12::SET_MIC_INPUT_IN, koi12::SetMICInput>},  // refuses
+    {boards::WREN4KOI_V20, as_record<koi20::SET_MIC_INPUT_IN, koi20::SetMICInput>},
 };
 
 const board_fn<word_pair_fn> kVolumeBoards[] = {
@@ -75,6 +84,10 @@ const board_fn<word_pair_fn> kVolumeBoards[] = {
     {boards::LYNX40_V14, as_record<_lynx40_v14_detail_::SET_VOLUME_IN, _lynx40_v14_detail_::SetVolume>},
     {boards::LYNX45_V10, as_record<_lynx45_v10_detail_::SET_VOLUME_IN, _lynx45_v10_detail_::SetVolume>},
     {boards::OTTER50_V10, as_record<_otter50_v10_detail_::SET_VOLUME_IN, _otter50_v10_detail_::SetVolume>},
+    {boards::WREN4KOI, as_record<koi::SET_VOLUME_IN, koi::SetVolume>},
+    {boards::WREN4KOI_V12, as_record<koi12::SET_VOLUME_IN, koi12::SetVolume>},
+    {boards::WREN4KOI_V20, as_record<koi20::SET_VOLUME_IN, koi20::SetVolume>},
+    {boards::WREN8_V12, as_record<wren8v12::SET_VOLUME_IN, wren8v12::SetVolume>},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int)> mixer_mask_row;
@@ -95,6 +108,10 @@ const mixer_row kMixerVolumeBoards[] = {
     {boards::WREN4HDMI_V13, v13::SetAudioMixerSourceVolume, v13::SetAudioMixerSourceVolume},
     {boards::WREN4HDMI_V14, v14::SetAudioMixerSourceVolume, v14::SetAudioMixerSourceVolume},
     {boards::WREN4AIO_V10, aio::SetAudioMixerSourceVolume, aio::SetAudioMixerSourceVolume},
+    {boards::WREN4KOI, koi::SetAudioMixerSourceVolume, koi::SetAudioMixerSourceVolume},
+    {boards::WREN4KOI_V12, koi12::SetAudioMixerSourceVolume, koi12::SetAudioMixerSourceVolume},
+    {boards::WREN4KOI_V20, koi20::SetAudioMixerSourceVolume, koi20::SetAudioMixerSourceVolume},
+    {boards::WREN8_V12, wren8v12::SetAudioMixerSourceVolume, wren8v12::SetAudioMixerSourceVolume},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int volume)> fpga_volume_row;
@@ -107,6 +124,9 @@ const fpga_volume_row kFPGAVolumeBoards[] = {
     {boards::BASALTB_V11, _basaltb_v11_detail_::SetFPGAVolume},
     {boards::LYNX45_V10, _lynx45_v10_detail_::SetFPGAVolume},
     {boards::OTTER50_V10, _otter50_v10_detail_::SetFPGAVolume},
+    {boards::WREN4KOI, koi::SetFPGAVolume},
+    {boards::WREN4KOI_V12, koi12::SetFPGAVolume},
+    {boards::WREN4KOI_V20, koi20::SetFPGAVolume},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int* out)> kFPGAVolumeDetectBoards[] = {
@@ -116,6 +136,9 @@ const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int* out)> kFPGAVolumeDete
     {boards::WREN1PEBBLE2_V10, pebble::GetFPGAVolumeDetect},
     {boards::WREN4AIO_V10, aio::GetFPGAVolumeDetect},
     {boards::BASALTB_V11, _basaltb_v11_detail_::GetFPGAVolumeDetect},
+    {boards::WREN4KOI, koi::GetFPGAVolumeDetect},
+    {boards::WREN4KOI_V12, koi12::GetFPGAVolumeDetect},
+    {boards::WREN4KOI_V20, koi20::GetFPGAVolumeDetect},
 };
 
 const board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int level, int mode)> kNoiseGateBoards[] = {

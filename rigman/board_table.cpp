@@ -9,6 +9,9 @@
 #include "LYNX.h"
 #include "WREN4HDMI.h"
 #include "WREN8TVI_V10.h"
+#include "WREN2.h"
+#include "WREN4KOI.h"
+#include "WREN8.h"
 #include "board_lookup.h"
 #include "mcu_access.h"
 #include "s_mcu.h"
@@ -61,6 +64,15 @@ const board_row kBoards[] = {
      _basaltb_v11_detail_::OnGetAllFormats},
     {boards::CORALNDIPOES_V11, _coralndipoes_v11_detail_::Run, _coralndipoes_v11_detail_::Stop,
      _coralndipoes_v11_detail_::Idle, _coralndipoes_v11_detail_::OnGetAllFormats},
+    {boards::WREN4KOI, _wren4koi_detail_::Run, _wren4koi_detail_::Stop, nullptr, _wren4koi_detail_::OnGetAllFormats},
+    {boards::WREN4KOI_V12, _wren4koi_v12_detail_::Run, _wren4koi_v12_detail_::Stop, nullptr,
+     _wren4koi_v12_detail_::OnGetAllFormats},
+    {boards::WREN4KOI_V20, _wren4koi_v20_detail_::Run, _wren4koi_v20_detail_::Stop, nullptr,
+     _wren4koi_v20_detail_::OnGetAllFormats},
+    {boards::WREN8, _wren8_detail_::Run, _wren8_detail_::Stop, nullptr, _wren8_detail_::OnGetAllFormats},
+    {boards::WREN8_V11, _wren8_v11_detail_::Run, _wren8_v11_detail_::Stop, nullptr, _wren8_v11_detail_::OnGetAllFormats},
+    {boards::WREN8_V12, _wren8_v12_detail_::Run, _wren8_v12_detail_::Stop, nullptr, _wren8_v12_detail_::OnGetAllFormats},
+    {boards::WREN2_V10, _wren2_v10_detail_::Run, _wren2_v10_detail_::Stop, nullptr, _wren2_v10_detail_::OnGetAllFormats},
 };
 
 }  // namespace

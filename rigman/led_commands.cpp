@@ -12,6 +12,7 @@
 #include "BASALT.h"
 #include "LYNX.h"
 #include "WREN4HDMI.h"
+#include "WREN4KOI.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -51,6 +52,9 @@ const LedRow kLedBoards[] = {
     {boards::LYNX40_V14, 5, set_led<_lynx40_v14_detail_::LED, _lynx40_v14_detail_::SetLED>},
     {boards::BASALTA_V10, 5, set_led<_basalta_v10_detail_::LED, _basalta_v10_detail_::SetLED>},
     {boards::BASALTB_V11, 5, set_led<_basaltb_v11_detail_::LED, _basaltb_v11_detail_::SetLED>},
+    {boards::WREN4KOI, 4, set_led<_wren4koi_detail_::LED, _wren4koi_detail_::SetLED>},
+    {boards::WREN4KOI_V12, 4, set_led<_wren4koi_v12_detail_::LED, _wren4koi_v12_detail_::SetLED>},
+    {boards::WREN4KOI_V20, 4, set_led<_wren4koi_v20_detail_::LED, _wren4koi_v20_detail_::SetLED>},
 };
 
 struct KeyRow {

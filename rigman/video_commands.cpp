@@ -15,6 +15,9 @@
 #include "LYNX.h"
 #include "WREN4HDMI.h"
 #include "WREN8TVI_V10.h"
+#include "WREN2.h"
+#include "WREN4KOI.h"
+#include "WREN8.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -47,8 +50,11 @@ const SDIVOFPSRow kSDIVOFPSBoards[] = {
     {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetSDIVOFPS},
     {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetSDIVOFPS},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetSDIVOFPS},
+    {boards::WREN4KOI, _wren4koi_detail_::SetSDIVOFPS},
     {boards::WREN4KOI_V12, nullptr},  // an output mode, no output rate
     {boards::WREN4AIO_V10, _wren4aio_v10_detail_::SetSDIVOFPS},
+    {boards::WREN4KOI_V20, _wren4koi_v20_detail_::SetSDIVOFPS},
+    {boards::WREN2_V10, _wren2_v10_detail_::SetSDIVOFPS},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, uint8_t type, int h, int v)> AnalogVideoShiftRow;
@@ -73,6 +79,9 @@ const VideoInputRow kVideoInputBoards[] = {
     {boards::LYNX40_V14, _lynx40_v14_detail_::SetVideoInput, nullptr},
     {boards::LYNX45_V10, _lynx45_v10_detail_::SetVideoInput, nullptr},
     {boards::OTTER50_V10, _otter50_v10_detail_::SetVideoInput, nullptr},
+    {boards::WREN8, _wren8_detail_::SetVideoInput, nullptr},
+    {boards::WREN8_V11, _wren8_v11_detail_::SetVideoInput, nullptr},
+    {boards::WREN8_V12, _wren8_v12_detail_::SetVideoInput, nullptr},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, const _board_detail_::SET_VIDEO_PROC_AMP_IN& in)> VideoProcAmpRow;
@@ -92,6 +101,10 @@ const VideoProcAmpRow kVideoProcAmpBoards[] = {
     {boards::BASALTA_V10, _basalta_v10_detail_::SetVideoProcAmp},
     {boards::BASALTB_V11, _basaltb_v11_detail_::SetVideoProcAmp},
     {boards::CORALNDIPOES_V11, _coralndipoes_v11_detail_::SetVideoProcAmp},
+    {boards::WREN4KOI, _wren4koi_detail_::SetVideoProcAmp},
+    {boards::WREN4KOI_V12, _wren4koi_v12_detail_::SetVideoProcAmp},
+    {boards::WREN4KOI_V20, _wren4koi_v20_detail_::SetVideoProcAmp},
+    {boards::WREN8_V12, _wren8_v12_detail_::SetVideoProcAmp},
 };
 
 // A board sets a mode code, or the output's format: width, height, rate and scan type.
@@ -103,6 +116,7 @@ struct VideoOutModeRow {
 
 const VideoOutModeRow kVideoOutModeBoards[] = {
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetVideoOutMode, nullptr},
+    {boards::WREN4KOI_V12, nullptr, _wren4koi_v12_detail_::SetVideoOutMode},
 };
 
 // The TVI board's decoders, reached without the MCU.

@@ -20,3 +20,10 @@ inline RegisterChanges mcu_register_changes() {
         if (file[offset] != kRegisterFill) out[offset] = file[offset];
     return out;
 }
+
+// The bytes of a run of registers from offset on.
+inline RegisterChanges register_run(int offset, const std::vector<uint8_t>& bytes) {
+    RegisterChanges out;
+    for (size_t i = 0; i < bytes.size(); ++i) out[offset + static_cast<int>(i)] = bytes[i];
+    return out;
+}

@@ -75,4 +75,18 @@ TEST(GetEnv, FlagIsDecimalAtoi) {
     EXPECT_FALSE(ZzUtils::GetEnvFlag("RIGMAN_TEST_FLAG", false));
 }
 
+TEST(GetEnv, DecimalIsAtoiOfASetValue) {
+    const struct {
+        const char* text;
+        int expected;
+    } cases[] = {{"50", 50}, {"-3", -3}, {"0x10", 0}, {"wide", 0}, {"", 0}, {"1080p", 1080}, {nullptr, 1920}};
+    for (const auto& c : cases) {
+        if (c.text)
+            setenv("RIGMAN_TEST_DECIMAL", c.text, 1);
+        else
+            unsetenv("RIGMAN_TEST_DECIMAL");
+        EXPECT_EQ(c.expected, ZzUtils::GetEnvDecimal("RIGMAN_TEST_DECIMAL", 1920)) << (c.text ? c.text : "(unset)");
+    }
+}
+
 }  // namespace
