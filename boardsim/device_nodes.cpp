@@ -1,11 +1,13 @@
 #include "boardsim/device_nodes.h"
 
 #include "boardsim/i2c_dev_node.h"
+#include "boardsim/tarn_driver_model.h"
 
 namespace boardsim {
 
 const DeviceNodeEntry kDeviceNodes[] = {
     {"/dev/i2c-0", open_i2c_dev_node},
+    {"/dev/tarn", open_tarn_node},
     {nullptr, nullptr},
 };
 
