@@ -91,24 +91,15 @@ public:
         switch (request) {
             case TARN_IOCTL_ALLOC_DMABUF:
                 return alloc(record);
-            case TARN_IOCTL_GET_DMABUF_INFO: {
-                int fd = get<int32_t>(record, kBuffer);
-                trace("ioctl /dev/tarn 0x%lX buffer %d", request, fd);
-                if (failing(TarnStep::info)) return -1;
-                auto it = state().open.find(fd);
-                if (it == state().open.end()) return fail(EBADF);
-                put<uint32_t>(record, kInfoAddress, it->second->address);
-                return 0;
-            }
-            case TARN_IOCTL_PREPARE_MMAP: {
-                int fd = get<int32_t>(record, kBuffer);
-                trace("ioctl /dev/tarn 0x%lX buffer %d", request, fd);
-                if (failing(TarnStep::prepare)) return -1;
-                auto it = state().open.find(fd);
-                if (it == state().open.end()) return fail(EBADF);
-                prepared_ = it->second;
-                return 0;
-            }
+            case TARN_IOCTL_GET_DMABUF_INFO:
+                if (auto b = requested_buffer(request, record, TarnStep::info)) {
+                    put<uint32_t>(record, kInfoAddress, b->address);
+                    return 0;
+                }
+                return -1;
+            case TARN_IOCTL_PREPARE_MMAP:
+                prepared_ = requested_buffer(request, record, TarnStep::prepare);
+                return prepared_ ? 0 : -1;
             default:
                 trace("ioctl /dev/tarn 0x%lX", request);
                 return fail(ENOTTY);
@@ -134,6 +125,19 @@ public:
     }
 
 private:
+    // The open buffer that a request names; null with errno when failing or unknown.
+    static std::shared_ptr<Buffer> requested_buffer(unsigned long request, const uint8_t* record, TarnStep step) {
+        int fd = get<int32_t>(record, kBuffer);
+        trace("ioctl /dev/tarn 0x%lX buffer %d", request, fd);
+        if (failing(step)) return nullptr;
+        auto it = state().open.find(fd);
+        if (it == state().open.end()) {
+            errno = EBADF;
+            return nullptr;
+        }
+        return it->second;
+    }
+
     int alloc(uint8_t* record) {
         uint32_t length = get<uint32_t>(record, kAllocLength);
         uint8_t direction = get<uint8_t>(record, kAllocDirection);

@@ -2,6 +2,8 @@
 // loudness figures, and the sampler family that copies or scales frames
 // between plane buffers. Counts are samples unless said otherwise.
 #pragma once
+#include <cstddef>
+#include <cstring>
 
 namespace ZzUtils {
 
@@ -35,20 +37,25 @@ protected:
     ~audio_sampler() = default;
 };
 
-#define ZZ_AUDIO_SAMPLER(name) \
-    class name : public audio_sampler { \
-    public: \
-        void sample(unsigned char** src, int src_pos, unsigned char** dst, int dst_pos, int frames) override; \
-    };
-ZZ_AUDIO_SAMPLER(audio_dup_u8c1)
-ZZ_AUDIO_SAMPLER(audio_dup_u8c2)
-ZZ_AUDIO_SAMPLER(audio_dup_s16c1)
-ZZ_AUDIO_SAMPLER(audio_dup_s16c2)
-ZZ_AUDIO_SAMPLER(audio_dup_s16p2)
-ZZ_AUDIO_SAMPLER(audio_dup_fltc1)
-ZZ_AUDIO_SAMPLER(audio_dup_fltc2)
-ZZ_AUDIO_SAMPLER(audio_dup_fltp2)
-#undef ZZ_AUDIO_SAMPLER
+// Copies frames of Bytes bytes a plane, from each of Planes planes in turn.
+template <int Bytes, int Planes>
+class audio_dup_frames : public audio_sampler {
+public:
+    void sample(unsigned char** src, int src_pos, unsigned char** dst, int dst_pos, int frames) override {
+        if (frames <= 0) return;
+        for (int p = 0; p < Planes; ++p)
+            memcpy(dst[p] + (ptrdiff_t)dst_pos * Bytes, src[p] + (ptrdiff_t)src_pos * Bytes, (size_t)frames * Bytes);
+    }
+};
+
+class audio_dup_u8c1 : public audio_dup_frames<1, 1> {};
+class audio_dup_u8c2 : public audio_dup_frames<2, 1> {};
+class audio_dup_s16c1 : public audio_dup_frames<2, 1> {};
+class audio_dup_s16c2 : public audio_dup_frames<4, 1> {};
+class audio_dup_s16p2 : public audio_dup_frames<2, 2> {};
+class audio_dup_fltc1 : public audio_dup_frames<4, 1> {};
+class audio_dup_fltc2 : public audio_dup_frames<8, 1> {};
+class audio_dup_fltp2 : public audio_dup_frames<4, 2> {};
 
 // Scales are fixed point with 5 fraction bits: 32 is unity gain.
 class audio_scaler_s16c1 : public audio_sampler {
