@@ -17,6 +17,11 @@ std::map<int, std::unique_ptr<DeviceNode>>& open_nodes() {
     return m;
 }
 
+std::map<void*, UnmapFn>& live_mappings() {
+    static std::map<void*, UnmapFn> m;
+    return m;
+}
+
 DeviceNode* node(int fd) {
     auto it = open_nodes().find(fd);
     if (it == open_nodes().end()) {
@@ -32,14 +37,22 @@ int dev_open(const char* system_path, int flags) {
     (void)flags;
     for (const DeviceNodeEntry* e = kDeviceNodes; e->system_path; ++e) {
         if (strcmp(e->system_path, system_path) != 0) continue;
-        std::unique_ptr<DeviceNode> model = e->open();
-        if (!model) return -1;  // the model set errno
-        int fd = open("/dev/null", O_RDWR);
-        if (fd >= 0) open_nodes()[fd] = std::move(model);
-        return fd;
+        return add_node(e->open());
     }
     errno = ENOENT;
     return -1;
+}
+
+void* DeviceNode::map(size_t, off_t, UnmapFn*) {
+    errno = ENODEV;
+    return nullptr;
+}
+
+int add_node(std::unique_ptr<DeviceNode> n) {
+    if (!n) return -1;  // the model set errno
+    int fd = open("/dev/null", O_RDWR);
+    if (fd >= 0) open_nodes()[fd] = std::move(n);
+    return fd;
 }
 
 int dev_ioctl(int fd, unsigned long request, void* arg) {
@@ -63,6 +76,26 @@ int dev_close(int fd) {
         return -1;
     }
     return close(fd);
+}
+
+void* dev_map(int fd, size_t length, off_t offset) {
+    DeviceNode* n = node(fd);
+    if (!n) return nullptr;
+    UnmapFn unmap = nullptr;
+    void* addr = n->map(length, offset, &unmap);
+    if (addr) live_mappings()[addr] = unmap;
+    return addr;
+}
+
+int dev_unmap(void* addr, size_t length) {
+    auto it = live_mappings().find(addr);
+    if (it == live_mappings().end()) {
+        errno = EINVAL;
+        return -1;
+    }
+    int result = it->second(addr, length);
+    if (result == 0) live_mappings().erase(it);
+    return result;
 }
 
 }  // namespace boardsim

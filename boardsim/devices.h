@@ -8,6 +8,9 @@
 
 namespace boardsim {
 
+// Gives back a mapping that a node handed out; same result and errno as munmap.
+using UnmapFn = int (*)(void* addr, size_t length);
+
 class DeviceNode {
 public:
     virtual ~DeviceNode() = default;
@@ -15,12 +18,21 @@ public:
     virtual int ioctl(unsigned long request, void* arg) = 0;
     virtual ssize_t read(void* buf, size_t n) = 0;
     virtual ssize_t write(const void* buf, size_t n) = 0;
+    // Maps the node's memory and names how the mapping is given back; nodes
+    // without memory fail with ENODEV.
+    virtual void* map(size_t length, off_t offset, UnmapFn* unmap);
 };
+
+// A descriptor for a node that a driver hands out (a buffer, say); -1 with
+// errno when none is left. A null node fails with the errno already set.
+int add_node(std::unique_ptr<DeviceNode> node);
 
 int dev_open(const char* system_path, int flags);
 int dev_ioctl(int fd, unsigned long request, void* arg);
 ssize_t dev_read(int fd, void* buf, size_t n);
 ssize_t dev_write(int fd, const void* buf, size_t n);
 int dev_close(int fd);
+void* dev_map(int fd, size_t length, off_t offset);
+int dev_unmap(void* addr, size_t length);
 
 }  // namespace boardsim

@@ -1,7 +1,10 @@
+// The pin tool's own build of the clock module: ZzClock reads the media
+// kit's time stamp instead of the foundation's monotonic clock.
 #include "ZzClock.h"
 
 #include <ctime>
 
+#include "ZzSystemClock.h"
 #include "media_kit.h"
 
 long long ZzClock::operator()() {

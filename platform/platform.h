@@ -27,6 +27,10 @@ int dev_ioctl(int fd, unsigned long request, void* arg);
 ssize_t dev_read(int fd, void* buf, size_t n);
 ssize_t dev_write(int fd, const void* buf, size_t n);
 int dev_close(int fd);
+// Memory of a device node, mapped read/write and shared (nullptr on failure,
+// with errno); the mapping outlives the descriptor until dev_unmap.
+void* dev_map(int fd, size_t length, off_t offset);
+int dev_unmap(void* addr, size_t length);
 
 }  // namespace platform
 

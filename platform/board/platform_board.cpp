@@ -26,4 +26,11 @@ ssize_t dev_read(int fd, void* buf, size_t n) { return read(fd, buf, n); }
 ssize_t dev_write(int fd, const void* buf, size_t n) { return write(fd, buf, n); }
 int dev_close(int fd) { return close(fd); }
 
+void* dev_map(int fd, size_t length, off_t offset) {
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, offset);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+int dev_unmap(void* addr, size_t length) { return munmap(addr, length); }
+
 }  // namespace platform

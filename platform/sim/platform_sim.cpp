@@ -22,5 +22,7 @@ int dev_ioctl(int fd, unsigned long request, void* arg) { return boardsim::dev_i
 ssize_t dev_read(int fd, void* buf, size_t n) { return boardsim::dev_read(fd, buf, n); }
 ssize_t dev_write(int fd, const void* buf, size_t n) { return boardsim::dev_write(fd, buf, n); }
 int dev_close(int fd) { return boardsim::dev_close(fd); }
+void* dev_map(int fd, size_t length, off_t offset) { return boardsim::dev_map(fd, length, offset); }
+int dev_unmap(void* addr, size_t length) { return boardsim::dev_unmap(addr, length); }
 
 }  // namespace platform
