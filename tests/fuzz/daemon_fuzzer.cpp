@@ -11,16 +11,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "TARNBase.h"
-#include "TARNBoardInfo.h"
-#include "TARNSysConfig.h"
-#include "ZzLog.h"
 #include "board_table.h"
 #include "boardsim/backdoor.h"
 #include "daemon.h"
 #include "daemon_client.h"
-#include "mcu_details.h"
-#include "tsensor.h"
+#include "modules.h"
 
 using namespace __rigman_detail__;
 
@@ -51,12 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("RIGMAN_SIM_TIME_SCALE", "0", 1);
     s_root = boardsim::make_root("WREN4HDMI_V14");
     atexit(remove_root);
-    __zz_log__::_init_();
-    __tarn_sysconfig__::_init_();
-    __tarn_boardinfo__::_init_();
-    __tarn_base__::_init_();
-    __mcu_details__::_init_();
-    __rigman_detail__::_init_();
+    init_modules();
     return daemon_start() ? 0 : 1;
 }
 
