@@ -14,12 +14,14 @@ unsigned char SDIVOFPSByte(SDIRate coding, int fps) {
     return 3;
 }
 
+// Unsigned arithmetic wraps where int would overflow for the largest levels,
+// and its low 8 bits are those of the int sum.
 unsigned char NoiseGateByte(int level, int mode) {
-    int b = 0;
-    if (level >= 1 && level <= 7) b += (level + 7) * 4;
-    if (level > 7) b += (level - 8) * 4;
-    b += mode <= 3 ? mode : 3;
-    if (level != 0) b += 0xC0;
+    unsigned int b = 0;
+    if (level >= 1 && level <= 7) b += (unsigned int)(level + 7) * 4u;
+    if (level > 7) b += ((unsigned int)level - 8u) * 4u;
+    b += (unsigned int)(mode <= 3 ? mode : 3);
+    if (level != 0) b += 0xC0u;
     return static_cast<unsigned char>(b);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -29,9 +30,33 @@ volatile sig_atomic_t s_signal = 0;
 
 void arm_tick(int timer) { ZzUtils::SetNextTimer(timer, (long long)TARN_RIGMAN_POLLING_DURATION * 1000); }
 
+// The socket file this daemon made, so that it removes its own and never one
+// that another start put at the path since.
+struct stat s_socket_file;
+
+void remove_socket() {
+    const sockaddr_un addr = daemon_address();
+    struct stat now;
+    if (stat(addr.sun_path, &now) == 0 && now.st_dev == s_socket_file.st_dev && now.st_ino == s_socket_file.st_ino)
+        unlink(addr.sun_path);
+}
+
+// Whether a daemon listens at the path: it takes a connection, or its
+// backlog is full. A socket file that nobody listens on refuses.
+bool daemon_serving() {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr = daemon_address();
+    bool serving = connect(fd, (const sockaddr*)&addr, sizeof addr) == 0 || errno == EAGAIN;
+    close(fd);
+    return serving;
+}
+
 // The listening socket at the daemon's path, or -1 after a logged failure.
+// It does not block: a connection that goes before it is accepted costs the
+// loop nothing.
 int listen_on_socket() {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         __log_print_error("%s(%d): socket failed, err=%d", __FUNCTION__, __LINE__, errno);
         return -1;
@@ -42,9 +67,11 @@ int listen_on_socket() {
         close(fd);
         return -1;
     }
+    stat(addr.sun_path, &s_socket_file);
     if (listen(fd, 5) != 0) {
         __log_print_error("%s(%d), listen failed, err=%d", __FUNCTION__, __LINE__, errno);
         close(fd);
+        remove_socket();
         return -1;
     }
     return fd;
@@ -112,9 +139,10 @@ private:
         return true;
     }
 
-    // Watched from the next pass on.
+    // Watched from the next pass on. The connection does not block, so that
+    // a peer that stalls in a record costs the loop a bounded wait (framing).
     void accept_one() {
-        int fd = accept(listener_, nullptr, nullptr);
+        int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             __log_print_error("%s(%d): accept failed, err=%d", __FUNCTION__, __LINE__, errno);
             return;
@@ -156,7 +184,7 @@ private:
         new_clients_.clear();
         close(listener_);
         close(timer_);
-        unlink(daemon_address().sun_path);
+        remove_socket();
         daemon_stop();
         __log_print_debug("rigman daemon ends.");
     }
@@ -167,16 +195,24 @@ private:
     std::vector<pollfd> watch_;
 };
 
+// A service that ends before its loop leaves no socket behind: clients then
+// find no daemon instead of a refused connection.
+void end_early(int listener) {
+    close(listener);
+    remove_socket();
+    __log_print_debug("rigman daemon ends.");
+}
+
 // The child's part: the board, the tick and the service.
 void serve(int listener) {
     if (!daemon_start()) {
-        __log_print_debug("rigman daemon ends.");
+        end_early(listener);
         return;
     }
     int timer = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK);
     if (timer < 0) {
         __log_print_error("%s(%d): timerfd_create failed, err = %d", __FUNCTION__, __LINE__, errno);
-        __log_print_debug("rigman daemon ends.");
+        end_early(listener);
         return;
     }
     arm_tick(timer);
@@ -206,6 +242,12 @@ void run_daemon() {
     TARN_RIGMAN_POLLING_DURATION = ZzUtils::GetEnvIntValue("TARN_RIGMAN_POLLING_DURATION", 100);
     __log_print_debug("TARN_RIGMAN_POLLING_DURATION = %d", TARN_RIGMAN_POLLING_DURATION);
 
+    // A second start on a serving daemon would take its socket away while the
+    // first goes on driving the board.
+    if (daemon_serving()) {
+        __log_print_error("%s(%d): a daemon already serves %s", __FUNCTION__, __LINE__, daemon_address().sun_path);
+        return;
+    }
     unlink(daemon_address().sun_path);
     signal(SIGTERM, sig_handler);
     signal(SIGINT, sig_handler);
@@ -221,6 +263,7 @@ void run_daemon() {
     if (pid < 0) {
         __log_print_error("%s(%d), fork() failed, err=%d", __FUNCTION__, __LINE__, errno);
         close(listener);
+        remove_socket();
         return;
     }
     // Listening again from the service process makes its own credentials

@@ -1,11 +1,12 @@
 #include "edid_commands.h"
 
-#include <cstdio>
+#include <unistd.h>
 
 #include "board_codes.h"
 #include "board_command.h"
 #include "maintenance_files.h"
 #include "mcu_transfers.h"
+#include "peer_text.h"
 #include "s_mcu.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
@@ -147,15 +148,22 @@ unsigned char write_eeprom(const EdidPort& p, const unsigned char* edid) {
     return sum;
 }
 
-// Only a file of at least 256 bytes will do; its first 256 are the EDID.
+// Only a regular file of at least 256 bytes will do; its first 256 are the EDID.
 bool read_edid_file(const char* path, unsigned char* edid) {
     if (!file_accessible(path)) return false;
-    FILE* f = fopen(path, "rb");
-    size_t n = f ? fread(edid, 1, kEdidSize, f) : 0;
-    if (f) fclose(f);
+    size_t size = 0;
+    int fd = open_regular_file(path, &size);
+    if (fd == kNotRegularFile) return false;
+    size_t n = 0;
+    while (fd >= 0 && n < kEdidSize) {
+        ssize_t got = read(fd, edid + n, kEdidSize - n);
+        if (got <= 0) break;
+        n += (size_t)got;
+    }
+    if (fd >= 0) close(fd);
     if (n == kEdidSize) return true;
-    __log_print_error("%s(%d): Unexpected file (\"%s\") size ! (%d != %d)", __FUNCTION__, __LINE__, path, (int)n,
-                      (int)kEdidSize);
+    __log_print_error("%s(%d): Unexpected file (\"%s\") size ! (%d != %d)", __FUNCTION__, __LINE__,
+                      printable(path).c_str(), (int)n, (int)kEdidSize);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "board_command.h"
 #include "maintenance_files.h"
 #include "mcu_transfers.h"
+#include "peer_text.h"
 #include "platform.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
@@ -21,6 +22,9 @@ const uint32_t kBurnFpgaImage = 0x118;
 
 const unsigned char kPreamble[8] = {0xFF, 0xFF, 0xBD, 0xB3, 0xFF, 0xFF, 0x3B, 0x00};
 const unsigned int kChunk = 16;
+// The MCU counts the chunks it took in 16 bits: with the end block inside the
+// data and a byte after it, no image the MCU can take is larger.
+const size_t kLargestImage = 0x10000 * kChunk;
 const unsigned int kChunksPerProgressLine = 16;
 
 const unsigned char kMcu = 0x55;
@@ -169,9 +173,9 @@ bool on_req(req_t& req, resp_t& resp) {
     uint64_t start = now_us();
     const char* path = request_path(req, req.u.mcu_burn_fpga_image.path);
     if (path && file_accessible(path)) {
-        FileImage image = read_whole_file(path);
+        FileImage image = read_regular_file(path, kLargestImage);
         if (!image.opened)
-            __log_print_error("%s(%d): fopen \"%s\" failed", __FUNCTION__, __LINE__, path);
+            __log_print_error("%s(%d): fopen \"%s\" failed", __FUNCTION__, __LINE__, printable(path).c_str());
         else if (UpdateXO3(image.data.get(), (unsigned int)image.len))
             resp.u.flags = 0;
     }

@@ -2,7 +2,9 @@
 
 #include <boost/thread/tss.hpp>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,12 +45,39 @@ int connect_to_daemon() {
     return fd;
 }
 
-int write_all(int fd, const unsigned char* buf, int len) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a record may take to come in, or to go out, on a connection that
+// does not block (the daemon's): a peer that stalls longer loses it.
+const std::chrono::milliseconds kPeerWait(250);
+
+// Waits for events on a descriptor that does not block, until the deadline;
+// false with errno ETIMEDOUT when it passed.
+bool wait_for(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p = {fd, events, 0};
+        int n = left > 0 ? poll(&p, 1, (int)left) : 0;
+        if (n > 0) return true;
+        if (n == 0) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        if (errno != EINTR) return false;
+    }
+}
+
+bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
+int write_until(int fd, const unsigned char* buf, int len, Clock::time_point deadline) {
     int left = len;
     while (left > 0) {
         ssize_t n = send(fd, buf, (size_t)left, MSG_NOSIGNAL);  // a closed peer is an error, not SIGPIPE
+        if (n < 0 && would_block() && wait_for(fd, POLLOUT, deadline)) continue;
         if (n <= 0) {
-            __log_print_error("%s(%d): write failed, fd=%d, err=%d", __FUNCTION__, __LINE__, fd, errno);
+            __log_print_error("%s(%d): write failed, fd=%d, err=%d", "write_all", __LINE__, fd, errno);
             return -1;
         }
         buf += n;
@@ -56,6 +85,10 @@ int write_all(int fd, const unsigned char* buf, int len) {
     }
     return len;
 }
+
+}  // namespace
+
+int write_all(int fd, const unsigned char* buf, int len) { return write_until(fd, buf, len, Clock::now() + kPeerWait); }
 
 namespace {
 
@@ -73,12 +106,13 @@ bool fits(int fd, const R& r, const char* func, const char* name) {
 template <typename R>
 int send_record(int fd, const R& r, const char* func, const char* name) {
     if (!fits(fd, r, func, name)) return -1;
-    if (write_all(fd, (const unsigned char*)&r.h, sizeof r.h) < 0) {
+    Clock::time_point deadline = Clock::now() + kPeerWait;
+    if (write_until(fd, (const unsigned char*)&r.h, sizeof r.h, deadline) < 0) {
         __log_print_error("%s(%d), write_all failed, fd=%d, %s.h.id=0x%X, err=%d", func, __LINE__, fd, name, r.h.id,
                           errno);
         return -1;
     }
-    if (write_all(fd, r.u.raw, (int)r.h.payload_size) < 0) {
+    if (write_until(fd, r.u.raw, (int)r.h.payload_size, deadline) < 0) {
         __log_print_error("%s(%d), write_all failed, fd=%d, %s.h.id=0x%X, %s.h.payload_size=%d, err=%d", func,
                           __LINE__, fd, name, r.h.id, name, (int)r.h.payload_size, errno);
         return -1;
@@ -88,12 +122,14 @@ int send_record(int fd, const R& r, const char* func, const char* name) {
 
 // Reads len bytes as the stream delivers them, in one piece or several: len,
 // fewer when the stream ends first, or -1 when a read fails. errno is 0 unless
-// a read failed.
-int read_full(int fd, void* buf, uint32_t len) {
+// a read failed. A descriptor that does not block gets until the deadline for
+// the whole; a stall beyond it fails with ETIMEDOUT.
+int read_full(int fd, void* buf, uint32_t len, Clock::time_point deadline) {
     errno = 0;
     uint32_t done = 0;
     while (done < len) {
         ssize_t n = read(fd, (char*)buf + done, len - done);
+        if (n < 0 && would_block() && wait_for(fd, POLLIN, deadline)) continue;
         if (n < 0) return -1;
         if (n == 0) break;
         done += (uint32_t)n;
@@ -105,7 +141,8 @@ int read_full(int fd, void* buf, uint32_t len) {
 // count: the word for the byte count in the messages.
 template <typename R>
 int recv_record(int fd, R& r, bool reset_is_end, const char* func, const char* name, const char* count) {
-    int n = read_full(fd, &r.h, sizeof r.h);
+    Clock::time_point deadline = Clock::now() + kPeerWait;
+    int n = read_full(fd, &r.h, sizeof r.h, deadline);
     if (n == 0) return 0;
     if (n != (int)sizeof r.h) {
         if (n < 0 && errno == ECONNRESET && reset_is_end) return 0;
@@ -113,7 +150,7 @@ int recv_record(int fd, R& r, bool reset_is_end, const char* func, const char* n
         return -1;
     }
     if (!fits(fd, r, func, name)) return -1;
-    n = read_full(fd, r.u.raw, r.h.payload_size);
+    n = read_full(fd, r.u.raw, r.h.payload_size, deadline);
     if (n == (int)r.h.payload_size) return (int)sizeof r.h + n;
     if (n == 0) return 0;
     __log_print_error("%s(%d), read failed, fd=%d, %s.h.id=0x%X, %s=%u, err=%d", func, __LINE__, fd, name, r.h.id,

@@ -25,6 +25,11 @@ int disconnect_from_daemon(int fd);
 // len on success, a negative value on failure (errno set).
 int write_all(int fd, const unsigned char* buf, int len);
 
+// On a descriptor that does not block (the daemon's connections) a record
+// must come in, or go out, whole within a quarter of a second: a peer that
+// stalls longer makes the read or the write fail with ETIMEDOUT. A blocking
+// descriptor waits as long as its peer takes.
+
 // 8 + payload size on success, -1 on failure. A record whose payload_size does
 // not fit its union is refused.
 int send_req(int fd, const req_t& req);

@@ -3,15 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TARNBase.h"
-#include "TARNBoardInfo.h"
-#include "TARNSysConfig.h"
-#include "ZzLog.h"
 #include "client.h"
 #include "daemon.h"
 #include "dispatch.h"
-#include "mcu_details.h"
-#include "tsensor.h"
+#include "modules.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
 #include "log_printers.h"
@@ -20,12 +15,7 @@ int main(int argc, char** argv) {
     // Each log line reaches a pipe or file when it is printed: a monitoring
     // client ended by a signal loses nothing it has printed.
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    __zz_log__::_init_();
-    __tarn_sysconfig__::_init_();
-    __tarn_boardinfo__::_init_();
-    __tarn_base__::_init_();
-    __mcu_details__::_init_();
-    __rigman_detail__::_init_();
+    __rigman_detail__::init_modules();
 
     __rigman_detail__::g_argc = argc;
     __rigman_detail__::g_argv = argv;
@@ -42,11 +32,6 @@ int main(int argc, char** argv) {
             __log_print_error("%s(%d): unexpected arguments", __FUNCTION__, __LINE__);
     }
 
-    __rigman_detail__::_uninit_();
-    __mcu_details__::_uninit_();
-    __tarn_base__::_uninit_();
-    __tarn_boardinfo__::_uninit_();
-    __tarn_sysconfig__::_uninit_();
-    __zz_log__::_uninit_();
+    __rigman_detail__::uninit_modules();
     return 0;
 }

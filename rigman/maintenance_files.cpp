@@ -1,10 +1,13 @@
 #include "maintenance_files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "peer_text.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
 #include "log_printers.h"
@@ -30,24 +33,45 @@ const char* request_path(const req_t& req, const char* field) {
 bool file_accessible(const char* path) {
     struct stat st;
     if (stat(path, &st) == 0) return true;
-    __log_print_error("%s(%d): File \"%s\" access failed, errno=%d", __FUNCTION__, __LINE__, path, errno);
+    __log_print_error("%s(%d): File \"%s\" access failed, errno=%d", __FUNCTION__, __LINE__, printable(path).c_str(),
+                      errno);
     return false;
 }
 
-FileImage read_whole_file(const char* path) {
-    FileImage image{false, nullptr, 0};
-    FILE* f = fopen(path, "rb");
-    if (!f) return image;
-    image.opened = true;
-    long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
-    if (size > 0 && fseek(f, 0, SEEK_SET) == 0) {
-        image.data.reset(new (std::nothrow) unsigned char[(size_t)size]);
-        if (image.data)
-            image.len = fread(image.data.get(), 1, (size_t)size, f);
-        else
-            __log_print_error("%s(%d): out of memory for %ld bytes", __FUNCTION__, __LINE__, size);
+int open_regular_file(const char* path, size_t* size) {
+    // Not blocking in the open itself: a FIFO without a writer would hold it.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        __log_print_error("%s(%d): File \"%s\" is not a regular file", __FUNCTION__, __LINE__, printable(path).c_str());
+        close(fd);
+        return kNotRegularFile;
     }
-    fclose(f);
+    *size = (size_t)st.st_size;
+    return fd;
+}
+
+FileImage read_regular_file(const char* path, size_t max) {
+    FileImage image{false, nullptr, 0};
+    size_t size = 0;
+    int fd = open_regular_file(path, &size);
+    if (fd < 0) return image;
+    image.opened = true;
+    if (size > max) {
+        __log_print_error("%s(%d): File \"%s\" is too large (%zu > %zu bytes)", __FUNCTION__, __LINE__,
+                          printable(path).c_str(), size, max);
+    } else if (size > 0) {
+        image.data.reset(new (std::nothrow) unsigned char[size]);
+        if (!image.data) __log_print_error("%s(%d): out of memory for %zu bytes", __FUNCTION__, __LINE__, size);
+        // A file that shrank since its size was taken gives what it still holds.
+        while (image.data && image.len < size) {
+            ssize_t n = read(fd, image.data.get() + image.len, size - image.len);
+            if (n <= 0) break;
+            image.len += (size_t)n;
+        }
+    }
+    close(fd);
     if (image.len == 0) image.data.reset();
     return image;
 }

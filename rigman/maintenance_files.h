@@ -24,13 +24,22 @@ const char* request_path(const req_t& req, const char* field);
 // Daemon: whether the file can be reached; logs errno when not.
 bool file_accessible(const char* path);
 
+// Daemon: path opened for reading when it is a regular file, with its size
+// from that open; -1 when it cannot be opened, kNotRegularFile when it is not
+// a regular file (a FIFO, a device or a directory: refused and logged, never
+// waited on).
+const int kNotRegularFile = -2;
+int open_regular_file(const char* path, size_t* size);
+
 // A whole file in memory: len bytes at data; data is null when the file
-// could not be opened (opened false) or read.
+// could not be opened (opened false), was refused, or held nothing.
 struct FileImage {
     bool opened;
     std::unique_ptr<unsigned char[]> data;
     size_t len;
 };
-FileImage read_whole_file(const char* path);
+// Daemon: the regular file at path, read through one open; a file larger
+// than max bytes is refused unread (logged).
+FileImage read_regular_file(const char* path, size_t max);
 
 }  // namespace __rigman_detail__

@@ -1,13 +1,14 @@
 #include "mcu_firmware_update.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "board_codes.h"
 #include "board_command.h"
 #include "maintenance_files.h"
 #include "mcu_firmware.h"
 #include "mcu_transfers.h"
+#include "peer_text.h"
 #include "s_mcu.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
@@ -65,7 +66,6 @@ const unsigned char kFurtherPacket = 0xFF;  // page byte of a page's packets aft
 const unsigned int kPageSize = 512;
 const unsigned int kFlashSize = 32768;  // a full flash closes with an empty page instead
 const unsigned int kClosingPageSize = 16;
-const unsigned int kHeadSize = 64;
 const unsigned int kZeroFrom = 14;  // bytes 14 to 43 of an application image are 0
 const unsigned int kZeroTo = 44;
 const unsigned int kBootFromLoader = 2;  // bit of configuration word 0
@@ -156,31 +156,22 @@ uint32_t sum32(const unsigned char* data, size_t n) {
     return sum;
 }
 
-bool fits_flash(long n) {
-    if (n <= (long)kFlashSize) return true;
-    __log_print_error("Wrong APROM file, %ld bytes > %u", n, kFlashSize);
-    return false;
-}
-
-// Step 1: an application image has zeros at bytes 14 to 43 and fits the flash.
-int check_image_file(const char* path) {
-    __log_print_info("Checking APROM update file %s...", path);
-    FILE* f = fopen(path, "rb");
-    if (!f) return kBadImage;
-    unsigned char head[kHeadSize];
-    size_t got = fread(head, 1, sizeof head, f);
-    long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
-    fclose(f);
-    if (got == 0) return kBadImage;
-    bool zeros = got >= kZeroTo;
-    for (unsigned int i = kZeroFrom; zeros && i < kZeroTo; ++i) zeros = head[i] == 0;
+// Step 1, through the one open of the file: an application image that fits
+// the flash, with zeros at bytes 14 to 43. Every check is done before the
+// first byte goes to the MCU.
+int check_image_file(const char* path, FileImage& image) {
+    const std::string shown = printable(path);
+    __log_print_info("Checking APROM update file %s...", shown.c_str());
+    image = read_regular_file(path, kFlashSize);
+    if (image.len == 0) return kBadImage;
+    bool zeros = image.len >= kZeroTo;
+    for (unsigned int i = kZeroFrom; zeros && i < kZeroTo; ++i) zeros = image.data[i] == 0;
     if (!zeros) {
         __log_print_error("Wrong APROM file");
         return kBadImage;
     }
-    if (!fits_flash(size)) return kBadImage;
-    __log_print_info("Check APROM update file %s end", path);
-    __log_print_info("Updating APROM %s...", path);
+    __log_print_info("Check APROM update file %s end", shown.c_str());
+    __log_print_info("Updating APROM %s...", shown.c_str());
     return kUpdated;
 }
 
@@ -338,18 +329,15 @@ int run_application() {
     return kNotRunning;
 }
 
-// Actions 3 to 9, with the boot loader running.
-int program(const char* path) {
+// Actions 3 to 9, with the boot loader running, on the image of step 1.
+int program(const FileImage& image) {
     __log_print_debug("Action 3:");
     if (CheckLD_ROM_Idle() != 0) {
         __log_print_error("Fail to jump LD ROM");
         return kNoBootLoader;
     }
-    FileImage image = read_whole_file(path);
-    if (image.len == 0) return kBadImage;
-    __log_print_info("flength = %d bytes", (int)image.len);
-    if (!fits_flash((long)image.len)) return kBadImage;
     unsigned int n = (unsigned int)image.len;
+    __log_print_info("flength = %d bytes", (int)n);
     uint32_t sum = sum32(image.data.get(), n);
     bool fixed_wait = find_board(kFixedWaitBoards) != nullptr;
     int r = mark_update();
@@ -421,10 +409,11 @@ int UpdateOnePage(unsigned int page, unsigned char* data, unsigned int len) {
     return kPageStatusUnknown;
 }
 
-// The jump of an application that answered at start-up waits for the image
-// check: a wrong file leaves the application running.
+// The file is read once, and checked whole before the jump of an application
+// that answered at start-up: a wrong file leaves the application running.
 int UpdateAPROM(const char* path) {
-    int r = check_image_file(path);
+    FileImage image;
+    int r = check_image_file(path, image);
     if (r != kUpdated) return r;
     if (s_mcu.mAPROMVersion[0] != 0) Jump2LDROM(&s_mcu.mLDROMVersion);
     __log_print_debug("Action 1:");
@@ -434,7 +423,7 @@ int UpdateAPROM(const char* path) {
         r = jump_from_application();
         if (r != kUpdated) return r;
     }
-    return program(path);
+    return program(image);
 }
 
 namespace on_mcu_burn_image {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -119,6 +120,106 @@ TEST_F(Daemon, BadRecordsCloseOnlyTheirConnection) {
     close(watcher);
 }
 
+// A temperature request on a fresh connection fd, answered within a second.
+bool served_within_a_second(int fd) {
+    if (fd < 0) return false;
+    timeval limit = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    req_t req = {};
+    req.h = {0x123, 4};
+    resp_t resp = {};
+    bool served = req_resp(fd, req, resp_id_t{0x8123}, resp) == 24;
+    close(fd);
+    return served;
+}
+
+// Sends what the socket takes without waiting; the bytes sent.
+size_t send_what_fits(int fd, const std::vector<uint8_t>& bytes) {
+    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return n > 0 ? (size_t)n : 0;
+}
+
+// Whether the daemon has dropped fd: end of stream (or reset) once what it
+// sent before is read.
+bool dropped(int fd) {
+    timeval limit = {5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char buf[4096];
+    for (;;) {
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+        if (n < 0) return false;
+    }
+}
+
+// Peers that stall the daemon's loop unless it bounds its waits on them.
+struct HostilePeer {
+    const char* name;
+    std::vector<uint8_t> (*bytes)();  // sent at once, as far as the socket takes them
+    const char* logged;  // when the daemon gives the peer up
+};
+
+std::vector<uint8_t> record_bytes(uint32_t id, uint32_t payload_size, size_t keep) {
+    std::vector<uint8_t> bytes(8 + payload_size);
+    memcpy(bytes.data(), &id, 4);
+    memcpy(bytes.data() + 4, &payload_size, 4);
+    bytes.resize(keep);
+    return bytes;
+}
+
+const HostilePeer kHostilePeers[] = {
+    {"half a header", [] { return record_bytes(0x102, 4, 4); }, "ERROR[RIGMAN]: on_read(N): recv_req failed, err=110"},
+    {"a header and half its payload", [] { return record_bytes(0x11F, 4100, 8 + 2050); },
+     "ERROR[RIGMAN]: on_read(N): recv_req failed, err=110"},
+    {"requests whose answers it never reads",
+     [] {
+         std::vector<uint8_t> many;
+         for (int i = 0; i < 20000; ++i) {
+             std::vector<uint8_t> one = record_bytes(0x123, 4, 12);
+             many.insert(many.end(), one.begin(), one.end());
+         }
+         return many;
+     },
+     "ERROR[RIGMAN]: on_read(N): send_resp = -1, unexpected value"},
+};
+
+TEST_F(Daemon, StalledPeersCostOnlyTheirOwnConnection) {
+    for (const HostilePeer& peer : kHostilePeers) {
+        start_daemon();
+        int hostile = connect_raw();
+        ASSERT_GE(hostile, 0);
+        std::vector<uint8_t> bytes = peer.bytes();
+        EXPECT_GT(send_what_fits(hostile, bytes), 0u) << peer.name;
+        EXPECT_TRUE(served_within_a_second(connect_raw())) << peer.name;
+        EXPECT_TRUE(daemon_logged(peer.logged)) << peer.name;
+        EXPECT_TRUE(dropped(hostile)) << peer.name;
+        close(hostile);
+        EXPECT_TRUE(served_within_a_second(connect_raw())) << peer.name;
+
+        // SIGTERM while the next one stalls.
+        hostile = connect_raw();
+        ASSERT_GE(hostile, 0);
+        send_what_fits(hostile, bytes);
+        EXPECT_TRUE(stop_daemon()) << peer.name;
+        close(hostile);
+    }
+}
+
+TEST_F(Daemon, SecondStartIsRefusedWhileTheFirstServes) {
+    start_daemon();
+    ASSERT_GT(launch_daemon(), 0);
+    EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: run_daemon(N): a daemon already serves "));
+    EXPECT_FALSE(service_ended(std::chrono::milliseconds(200))) << "no second service";
+    int fd = connect_raw();
+    ASSERT_GE(fd, 0);
+    ucred cred = {};
+    socklen_t len = sizeof cred;
+    ASSERT_EQ(0, getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len));
+    EXPECT_EQ(daemon_pid_, cred.pid) << "the first daemon still owns the socket";
+    close(fd);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: Temperature 50.000"}, rigman({"--tarn_tsensor_detect"}).lines);
+}
+
 TEST_F(Daemon, SigtermEndsTheServiceAndStopsTheBoard) {
     start_daemon();
     int fd = connect_raw();  // open, waiting for nothing: closed without an answer
@@ -168,6 +269,11 @@ TEST_F(NoPackage, ServiceEndsWhileTheStarterHasReturned) {
         << ::testing::PrintToString(log);
     EXPECT_EQ(0u, count_prefix(log, "DEBUG[RIGMAN]: Received signal"));
     EXPECT_EQ(0u, count_prefix(log, "DEBUG[HI3531ASOC_MCU]: HI3531ASOC_MCU destroy.")) << "the board is not stopped";
+    struct stat st;
+    EXPECT_NE(0, stat(daemon_address().sun_path, &st)) << "no socket left: clients find no daemon";
+    EXPECT_EQ(Lines({"ERROR[RIGMAN-UTILS]: connect_to_daemon(N), connect failed, err=2",
+                     "ERROR[RIGMAN]: run_req(N): connect_to_daemon failed, err=2"}),
+              rigman({"--board_type"}).lines);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // EDID check and write, MCU firmware update and FPGA flash update. After each
 // the daemon goes on serving.
 #include <regex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "boardsim/backdoor.h"
@@ -206,6 +207,42 @@ TEST_F(Maintenance, FpgaFlashUpdate) {
     ASSERT_TRUE(boardsim::read_file(progress, &text));
     EXPECT_EQ("0%\n0.00%\n33.33%\n", text);
     expect_serving();
+}
+
+// Paths that name no image file: each refused at once, before any byte goes
+// to the MCU, which stays in its application; peer text is logged escaped.
+TEST_F(Maintenance, PathsThatAreNoImageAreRefusedAtOnce) {
+    const std::string fifo = root_ + "/image.fifo", forged = root_ + "/x\nINFO[RIGMAN]: forged\x1b[2J";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    auto not_regular = [](const std::string& path) {
+        return "ERROR[RIGMAN]: open_regular_file(N): File \"" + path + "\" is not a regular file";
+    };
+    const struct {
+        std::string path;
+        std::string logged;
+    } paths[] = {
+        {"/dev/zero", not_regular("/dev/zero")},
+        {fifo, not_regular(fifo)},
+        {root_, not_regular(root_)},
+        {root_ + "/missing.bin",
+         "ERROR[RIGMAN]: file_accessible(N): File \"" + root_ + "/missing.bin\" access failed, errno=2"},
+        {forged, "ERROR[RIGMAN]: file_accessible(N): File \"" + root_ +
+                     "/x\\x0AINFO[RIGMAN]: forged\\x1B[2J\" access failed, errno=2"},
+    };
+    const std::vector<std::string> commands[] = {{"--mcu_burn_image"}, {"--mcu_burn_fpga_image"}, {"--mcu_burn_edid", "0"}};
+    start_daemon();
+    for (const auto& p : paths) {
+        for (std::vector<std::string> args : commands) {
+            args.push_back(p.path);
+            Command c = command(args);
+            EXPECT_EQ(flags(-1), c.client) << args[0] << " " << p.path;
+            EXPECT_EQ(1u, count_prefix(c.daemon, p.logged)) << ::testing::PrintToString(c.daemon);
+            EXPECT_EQ(0u, count_prefix(c.daemon, "INFO[RIGMAN]: forged"));
+            EXPECT_EQ(Lines{}, maintenance_traffic()) << args[0] << " " << p.path;
+        }
+    }
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: CH00: NO SIGNAL"}, rigman({"--tarn_input_format", "0"}).lines)
+        << "the MCU still runs its application";
 }
 
 TEST_F(Maintenance, PathWithoutEndIsRefusedAndTheDaemonGoesOn) {

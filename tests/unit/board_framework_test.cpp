@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -174,6 +175,9 @@ TEST(RegisterValues, NoiseGateByte) {
     } cases[] = {
         {0, 2, 0x02}, {0, 1, 0x01}, {1, 0, 0xE0}, {1, 9, 0xE3}, {7, 9, 0xFB},
         {8, 2, 0xC2}, {8, 3, 0xC3}, {15, 0, 0xDC}, {16, 0, 0xE0},  // level 16 wraps into the level-1 code
+        // The extremes, where (level - 8) x 4 leaves int: the low byte all the same.
+        {0x20000007, 0, 0xBC}, {0x20000008, 0, 0xC0}, {INT_MAX, 3, 0x9F},
+        {INT_MIN, INT_MIN, 0xC0}, {INT_MIN, INT_MAX, 0xC3}, {0, INT_MIN, 0x00},
     };
     for (const auto& c : cases) EXPECT_EQ(c.byte, NoiseGateByte(c.level, c.mode)) << c.level << "," << c.mode;
 }

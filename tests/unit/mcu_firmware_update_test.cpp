@@ -218,7 +218,7 @@ TEST_F(McuFirmwareUpdate, UnusableFilesAreRefusedBeforeAnyTraffic) {
          {"INFO[RIGMAN]: Checking APROM update file " + root_ + "/short.bin...", "ERROR[RIGMAN]: Wrong APROM file"}},
         {file_of("long.bin", aprom_image(32769)),
          {"INFO[RIGMAN]: Checking APROM update file " + root_ + "/long.bin...",
-          "ERROR[RIGMAN]: Wrong APROM file, 32769 bytes > 32768"}},
+          "ERROR[RIGMAN]: read_regular_file(N): File \"" + root_ + "/long.bin\" is too large (32769 > 32768 bytes)"}},
         {file_of("empty.bin", {}), {"INFO[RIGMAN]: Checking APROM update file " + root_ + "/empty.bin..."}},
     };
     for (const auto& c : cases) {
