@@ -4,7 +4,9 @@
 
 #include "board_codes.h"
 #include "HI3531ASOC_MCU.h"
+#include "WREN1HDMI.h"
 #include "WREN4HDMI.h"
+#include "WREN4SDI.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -18,6 +20,11 @@ namespace {
 namespace v12 = _wren4hdmi_v12_detail_;
 namespace v13 = _wren4hdmi_v13_detail_;
 namespace v14 = _wren4hdmi_v14_detail_;
+namespace sdi12 = _wren4sdi_v12_detail_;
+namespace sdi13 = _wren4sdi_v13_detail_;
+namespace sdi14 = _wren4sdi_v14_detail_;
+namespace sdi14b = _wren4sdi_v14b_detail_;
+namespace hdmi1v20 = _wren1hdmi2_v20_detail_;
 
 const uint32_t kMICInput = 0x111;
 const uint32_t kVolume = 0x112;
@@ -42,12 +49,22 @@ bool as_record(HI3531ASOC_MCU& mcu, uint32_t first, uint32_t second) {
 const board_fn<word_pair_fn> kMICInputBoards[] = {
     {boards::WREN4HDMI_V13, as_record<v13::SET_MIC_INPUT_IN, v13::SetMICInput>},
     {boards::WREN4HDMI_V14, as_record<v14::SET_MIC_INPUT_IN, v14::SetMICInput>},
+    // WREN4SDI and WREN1HDMI lines.
+    {boards::WREN4SDI_V14, as_record<sdi14::SET_MIC_INPUT_IN, sdi14::SetMICInput>},
+    {boards::WREN4SDI_V14B, as_record<sdi14b::SET_MIC_INPUT_IN, sdi14b::SetMICInput>},
+    {boards::WREN1HDMI2_V20, as_record<hdmi1v20::SET_MIC_INPUT_IN, hdmi1v20::SetMICInput>},
 };
 
 const board_fn<word_pair_fn> kVolumeBoards[] = {
     {boards::WREN4HDMI_V12, as_record<v12::SET_VOLUME_IN, v12::SetVolume>},
     {boards::WREN4HDMI_V13, as_record<v13::SET_VOLUME_IN, v13::SetVolume>},
     {boards::WREN4HDMI_V14, as_record<v14::SET_VOLUME_IN, v14::SetVolume>},
+    // WREN4SDI and WREN1HDMI lines.
+    {boards::WREN4SDI_V12, as_record<sdi12::SET_VOLUME_IN, sdi12::SetVolume>},
+    {boards::WREN4SDI_V13, as_record<sdi13::SET_VOLUME_IN, sdi13::SetVolume>},
+    {boards::WREN4SDI_V14, as_record<sdi14::SET_VOLUME_IN, sdi14::SetVolume>},
+    {boards::WREN4SDI_V14B, as_record<sdi14b::SET_VOLUME_IN, sdi14b::SetVolume>},
+    {boards::WREN1HDMI2_V20, as_record<hdmi1v20::SET_VOLUME_IN, hdmi1v20::SetVolume>},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int)> mixer_mask_row;
@@ -55,6 +72,11 @@ const mixer_mask_row kMixerMaskBoards[] = {
     {boards::WREN4HDMI_V12, v12::SetAudioMixerMask},
     {boards::WREN4HDMI_V13, v13::SetAudioMixerMask},
     {boards::WREN4HDMI_V14, v14::SetAudioMixerMask},
+    // WREN4SDI line.
+    {boards::WREN4SDI_V12, sdi12::SetAudioMixerMask},
+    {boards::WREN4SDI_V13, sdi13::SetAudioMixerMask},
+    {boards::WREN4SDI_V14, sdi14::SetAudioMixerMask},
+    {boards::WREN4SDI_V14B, sdi14b::SetAudioMixerMask},
 };
 
 // One source's volume (0x114) and every source's (0x115).
@@ -66,6 +88,10 @@ struct mixer_row {
 const mixer_row kMixerVolumeBoards[] = {
     {boards::WREN4HDMI_V13, v13::SetAudioMixerSourceVolume, v13::SetAudioMixerSourceVolume},
     {boards::WREN4HDMI_V14, v14::SetAudioMixerSourceVolume, v14::SetAudioMixerSourceVolume},
+    // WREN4SDI line.
+    {boards::WREN4SDI_V13, sdi13::SetAudioMixerSourceVolume, sdi13::SetAudioMixerSourceVolume},
+    {boards::WREN4SDI_V14, sdi14::SetAudioMixerSourceVolume, sdi14::SetAudioMixerSourceVolume},
+    {boards::WREN4SDI_V14B, sdi14b::SetAudioMixerSourceVolume, sdi14b::SetAudioMixerSourceVolume},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int volume)> fpga_volume_row;

@@ -9,6 +9,7 @@
 #include "HI3531ASOC_MCU.h"
 #include "TARNBoardInfo.h"
 #include "WREN4HDMI.h"
+#include "WREN4SDI.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -42,6 +43,11 @@ const SDIVOFPSRow kSDIVOFPSBoards[] = {
     {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetSDIVOFPS},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetSDIVOFPS},
     {boards::WREN4KOI_V12, nullptr},  // an output mode, no output rate
+    // WREN4SDI line.
+    {boards::WREN4SDI_V12, _wren4sdi_v12_detail_::SetSDIVOFPS},
+    {boards::WREN4SDI_V13, _wren4sdi_v13_detail_::SetSDIVOFPS},
+    {boards::WREN4SDI_V14, _wren4sdi_v14_detail_::SetSDIVOFPS},
+    {boards::WREN4SDI_V14B, _wren4sdi_v14b_detail_::SetSDIVOFPS},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, uint8_t type, int h, int v)> AnalogVideoShiftRow;
@@ -77,6 +83,9 @@ struct VideoOutModeRow {
 
 const VideoOutModeRow kVideoOutModeBoards[] = {
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetVideoOutMode, nullptr},
+    // WREN4SDI line.
+    {boards::WREN4SDI_V14, _wren4sdi_v14_detail_::SetVideoOutMode, nullptr},
+    {boards::WREN4SDI_V14B, _wren4sdi_v14b_detail_::SetVideoOutMode, nullptr},
 };
 
 // The TVI board's decoders, reached without the MCU.
