@@ -28,7 +28,6 @@ const ResolutionRules kRules = {&kSizesR5, false, true};
 
 const int kCodecChannels = 2;
 const int kMICInputs = 4;
-const int kLEDs = 6;
 
 }  // namespace
 
@@ -54,9 +53,7 @@ void ParseMCUResolution(int, const RESOLUTION& record, TARNInputFormat& format) 
 
 bool SetLED(HI3531ASOC_MCU& mcu, int index, const LED& led) {
     HISILICON_INTERFACE image;
-    if (!InField(index, kLEDs, "index", __FUNCTION__)) return false;
-    memcpy(image.led[index], led.value, sizeof image.led[index]);
-    return SendField(mcu, image, image.led[index]);
+    return SendLEDSlot(mcu, image, image.led, index, led.value, __FUNCTION__);
 }
 
 // Nothing is stored unless the whole read succeeded.
