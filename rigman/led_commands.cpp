@@ -1,7 +1,6 @@
 #include "led_commands.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "board_codes.h"
