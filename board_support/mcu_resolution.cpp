@@ -61,17 +61,22 @@ bool GetAllFormats(HI3531ASOC_MCU& mcu, std::vector<TARNInputFormat>& formats, c
     if (!ReadRegisters(mcu, kRegisterFile, 0, reinterpret_cast<uint8_t*>(block),
                        layout.records * static_cast<int>(sizeof(RESOLUTION)), where))
         return false;
+    FillFormats(formats, layout, block, parse);
+    return true;
+}
+
+void FillFormats(std::vector<TARNInputFormat>& formats, const FormatLayout& layout, const RESOLUTION* records,
+                 ResolutionParser parse) {
     formats.resize(layout.inputCount, layout.zeroFill ? TARNInputFormat() : TARNInputFormat::GetDefault());
     for (int i = 0; i < layout.inputCount; ++i) {
         TARNInputFormat& format = formats[i];
         format.nVideoInput = layout.inputs[i].videoInput;
         format.nAudioInput = 0;
-        parse(i, block[layout.inputs[i].record], format);
+        parse(i, records[layout.inputs[i].record], format);
         format.nChannels = 2;
         format.nBitsPerSample = 16;
         format.nSampleRate = 48000;
     }
-    return true;
 }
 
 }  // namespace _board_detail_

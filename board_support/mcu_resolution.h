@@ -84,4 +84,9 @@ typedef void (*ResolutionParser)(int input, const RESOLUTION& record, TARNInputF
 bool GetAllFormats(HI3531ASOC_MCU& mcu, std::vector<TARNInputFormat>& formats, const FormatLayout& layout,
                    RESOLUTION* block, ResolutionParser parse, const char* where);
 
+// GetAllFormats after the read, for a package whose block lies elsewhere:
+// sizes the vector to the inputs and fills each from its record of records.
+void FillFormats(std::vector<TARNInputFormat>& formats, const FormatLayout& layout, const RESOLUTION* records,
+                 ResolutionParser parse);
+
 }  // namespace _board_detail_

@@ -3,7 +3,9 @@
 // sends exactly that field's bytes at that field's offset. Bytes of the
 // image outside the field are never sent and never read.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class HI3531ASOC_MCU;
 
@@ -42,9 +44,23 @@ bool SendField(HI3531ASOC_MCU& mcu, Image& image, Field& field) {
     return WriteQuietly(mcu, FieldOffset(image, field), reinterpret_cast<uint8_t*>(&field), sizeof field);
 }
 
+// SetLED of the boards that write the MCU directly: one slot of the image's
+// LED block, refused outside the block, the transfer's result without a message.
+template <typename Image, size_t Count, size_t Width>
+bool SendLEDSlot(HI3531ASOC_MCU& mcu, Image& image, uint8_t (&slots)[Count][Width], int index,
+                 const uint8_t (&value)[Width], const char* where);
+
 // Index checks of the setters: an index that would address registers outside
 // its field is refused with "<where>(line): unexpected value, <name> = <index>".
 bool InField(int index, int count, const char* name, const char* where);  // 0 <= index < count
 bool NotNegative(int index, const char* name, const char* where);           // before a remainder
+
+template <typename Image, size_t Count, size_t Width>
+bool SendLEDSlot(HI3531ASOC_MCU& mcu, Image& image, uint8_t (&slots)[Count][Width], int index,
+                 const uint8_t (&value)[Width], const char* where) {
+    if (!InField(index, static_cast<int>(Count), "index", where)) return false;
+    memcpy(slots[index], value, Width);
+    return SendField(mcu, image, slots[index]);
+}
 
 }  // namespace _board_detail_

@@ -54,9 +54,7 @@ bool SetLEDStatus(HI3531ASOC_MCU& mcu, const TARN_PROPERTY_WREN4SDI_BUTTON_BACKL
 
 bool SetLED(HI3531ASOC_MCU& mcu, int index, const LED& led) {
     HISILICON_INTERFACE image;
-    if (!InField(index, 13, "index", __FUNCTION__)) return false;
-    memcpy(image.led[index], led.value, sizeof image.led[index]);
-    return SendField(mcu, image, image.led[index]);
+    return SendLEDSlot(mcu, image, image.led, index, led.value, __FUNCTION__);
 }
 
 bool SetAudioMixerMask(HI3531ASOC_MCU& mcu, int mask) {

@@ -15,6 +15,7 @@ struct ModelRange {
 const ModelRange kSocMap[] = {
     {0x120C0000, 0x120C1000, i2c_controller_model},
     {0x120E0110, 0x120E0118, tsensor_model},
+    {0x120F0000, 0x120F1000, pinmux_model},
     {0x12150000, 0x122D0000, gpio_model},  // GPIO groups 0 to 23
 };
 

@@ -7,5 +7,6 @@ namespace boardsim {
 RegisterModel& tsensor_model();
 RegisterModel& gpio_model();
 RegisterModel& i2c_controller_model();
+RegisterModel& pinmux_model();
 
 }  // namespace boardsim

@@ -12,6 +12,8 @@
 #include "WREN4HDMI.h"
 #include "WREN4KOI.h"
 #include "WREN8.h"
+#include "WREN1HDMI.h"
+#include "WREN4SDI.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -33,6 +35,11 @@ namespace koi = _wren4koi_detail_;
 namespace koi12 = _wren4koi_v12_detail_;
 namespace koi20 = _wren4koi_v20_detail_;
 namespace wren8v12 = _wren8_v12_detail_;
+namespace sdi12 = _wren4sdi_v12_detail_;
+namespace sdi13 = _wren4sdi_v13_detail_;
+namespace sdi14 = _wren4sdi_v14_detail_;
+namespace sdi14b = _wren4sdi_v14b_detail_;
+namespace hdmi1v20 = _wren1hdmi2_v20_detail_;
 
 const uint32_t kMICInput = 0x111;
 const uint32_t kVolume = 0x112;
@@ -70,6 +77,10 @@ const board_fn<word_pair_fn> kMICInputBoards[] = {
     {boards::WREN4KOI, as_record<koi::SET_MIC_INPUT_IN, koi::SetMICInput>},  // refuses
     {boards::WREN4KOI_V12, as_record<koi12::SET_MIC_INPUT_IN, koi12::SetMICInput>},  // refuses
     {boards::WREN4KOI_V20, as_record<koi20::SET_MIC_INPUT_IN, koi20::SetMICInput>},
+    // WREN4SDI and WREN1HDMI lines.
+    {boards::WREN4SDI_V14, as_record<sdi14::SET_MIC_INPUT_IN, sdi14::SetMICInput>},
+    {boards::WREN4SDI_V14B, as_record<sdi14b::SET_MIC_INPUT_IN, sdi14b::SetMICInput>},
+    {boards::WREN1HDMI2_V20, as_record<hdmi1v20::SET_MIC_INPUT_IN, hdmi1v20::SetMICInput>},
 };
 
 const board_fn<word_pair_fn> kVolumeBoards[] = {
@@ -88,6 +99,12 @@ const board_fn<word_pair_fn> kVolumeBoards[] = {
     {boards::WREN4KOI_V12, as_record<koi12::SET_VOLUME_IN, koi12::SetVolume>},
     {boards::WREN4KOI_V20, as_record<koi20::SET_VOLUME_IN, koi20::SetVolume>},
     {boards::WREN8_V12, as_record<wren8v12::SET_VOLUME_IN, wren8v12::SetVolume>},
+    // WREN4SDI and WREN1HDMI lines.
+    {boards::WREN4SDI_V12, as_record<sdi12::SET_VOLUME_IN, sdi12::SetVolume>},
+    {boards::WREN4SDI_V13, as_record<sdi13::SET_VOLUME_IN, sdi13::SetVolume>},
+    {boards::WREN4SDI_V14, as_record<sdi14::SET_VOLUME_IN, sdi14::SetVolume>},
+    {boards::WREN4SDI_V14B, as_record<sdi14b::SET_VOLUME_IN, sdi14b::SetVolume>},
+    {boards::WREN1HDMI2_V20, as_record<hdmi1v20::SET_VOLUME_IN, hdmi1v20::SetVolume>},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int)> mixer_mask_row;
@@ -96,6 +113,11 @@ const mixer_mask_row kMixerMaskBoards[] = {
     {boards::WREN4HDMI_V13, v13::SetAudioMixerMask},
     {boards::WREN4HDMI_V14, v14::SetAudioMixerMask},
     {boards::WREN4AIO_V10, aio::SetAudioMixerMask},
+    // WREN4SDI line.
+    {boards::WREN4SDI_V12, sdi12::SetAudioMixerMask},
+    {boards::WREN4SDI_V13, sdi13::SetAudioMixerMask},
+    {boards::WREN4SDI_V14, sdi14::SetAudioMixerMask},
+    {boards::WREN4SDI_V14B, sdi14b::SetAudioMixerMask},
 };
 
 // One source's volume (0x114) and every source's (0x115).
@@ -112,6 +134,10 @@ const mixer_row kMixerVolumeBoards[] = {
     {boards::WREN4KOI_V12, koi12::SetAudioMixerSourceVolume, koi12::SetAudioMixerSourceVolume},
     {boards::WREN4KOI_V20, koi20::SetAudioMixerSourceVolume, koi20::SetAudioMixerSourceVolume},
     {boards::WREN8_V12, wren8v12::SetAudioMixerSourceVolume, wren8v12::SetAudioMixerSourceVolume},
+    // WREN4SDI line.
+    {boards::WREN4SDI_V13, sdi13::SetAudioMixerSourceVolume, sdi13::SetAudioMixerSourceVolume},
+    {boards::WREN4SDI_V14, sdi14::SetAudioMixerSourceVolume, sdi14::SetAudioMixerSourceVolume},
+    {boards::WREN4SDI_V14B, sdi14b::SetAudioMixerSourceVolume, sdi14b::SetAudioMixerSourceVolume},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU&, int channel, int volume)> fpga_volume_row;

@@ -12,6 +12,9 @@
 #include "WREN2.h"
 #include "WREN4KOI.h"
 #include "WREN8.h"
+#include "WREN1HDMI.h"
+#include "WREN4SDI.h"
+#include "WREN4_V11.h"
 #include "board_lookup.h"
 #include "mcu_access.h"
 #include "s_mcu.h"
@@ -73,6 +76,23 @@ const board_row kBoards[] = {
     {boards::WREN8_V11, _wren8_v11_detail_::Run, _wren8_v11_detail_::Stop, nullptr, _wren8_v11_detail_::OnGetAllFormats},
     {boards::WREN8_V12, _wren8_v12_detail_::Run, _wren8_v12_detail_::Stop, nullptr, _wren8_v12_detail_::OnGetAllFormats},
     {boards::WREN2_V10, _wren2_v10_detail_::Run, _wren2_v10_detail_::Stop, nullptr, _wren2_v10_detail_::OnGetAllFormats},
+    // WREN4SDI, WREN1HDMI and WREN4_V11 lines.
+    {boards::WREN4SDI, _wren4sdi_detail_::Run, _wren4sdi_detail_::Stop, nullptr, _wren4sdi_detail_::OnGetAllFormats},
+    {boards::WREN4SDIQL, _wren4sdi_detail_::Run, _wren4sdi_detail_::Stop, nullptr, _wren4sdi_detail_::OnGetAllFormats},
+    {boards::WREN4SDI_V11, _wren4sdi_v11_detail_::Run, _wren4sdi_v11_detail_::Stop, nullptr,
+     _wren4sdi_v11_detail_::OnGetAllFormats},
+    {boards::WREN4SDI_V12, _wren4sdi_v12_detail_::Run, _wren4sdi_v12_detail_::Stop, nullptr,
+     _wren4sdi_v12_detail_::OnGetAllFormats},
+    {boards::WREN4SDI_V13, _wren4sdi_v13_detail_::Run, _wren4sdi_v13_detail_::Stop, nullptr,
+     _wren4sdi_v13_detail_::OnGetAllFormats},
+    {boards::WREN4SDI_V14, _wren4sdi_v14_detail_::Run, _wren4sdi_v14_detail_::Stop, nullptr,
+     _wren4sdi_v14_detail_::OnGetAllFormats},
+    {boards::WREN4SDI_V14B, _wren4sdi_v14b_detail_::Run, _wren4sdi_v14b_detail_::Stop, nullptr,
+     _wren4sdi_v14b_detail_::OnGetAllFormats},
+    {boards::WREN1HDMI, _wren1hdmi_detail_::Run, _wren1hdmi_detail_::Stop, nullptr, _wren1hdmi_detail_::OnGetAllFormats},
+    {boards::WREN1HDMI2_V20, _wren1hdmi2_v20_detail_::Run, _wren1hdmi2_v20_detail_::Stop, nullptr,
+     _wren1hdmi2_v20_detail_::OnGetAllFormats},
+    {boards::WREN4_V11, _wren4_v11_detail_::Run, _wren4_v11_detail_::Stop, nullptr, _wren4_v11_detail_::OnGetAllFormats},
 };
 
 }  // namespace

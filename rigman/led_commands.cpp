@@ -1,7 +1,6 @@
 #include "led_commands.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "board_codes.h"
@@ -13,6 +12,9 @@
 #include "LYNX.h"
 #include "WREN4HDMI.h"
 #include "WREN4KOI.h"
+#include "WREN1HDMI.h"
+#include "WREN4SDI.h"
+#include "WREN4_V11.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -55,6 +57,12 @@ const LedRow kLedBoards[] = {
     {boards::WREN4KOI, 4, set_led<_wren4koi_detail_::LED, _wren4koi_detail_::SetLED>},
     {boards::WREN4KOI_V12, 4, set_led<_wren4koi_v12_detail_::LED, _wren4koi_v12_detail_::SetLED>},
     {boards::WREN4KOI_V20, 4, set_led<_wren4koi_v20_detail_::LED, _wren4koi_v20_detail_::SetLED>},
+    // WREN4SDI and WREN1HDMI lines; WREN1HDMI2_V20's sixth byte stays 0.
+    {boards::WREN4SDI_V12, 8, set_led<_wren4sdi_v12_detail_::LED, _wren4sdi_v12_detail_::SetLED>},
+    {boards::WREN4SDI_V13, 8, set_led<_wren4sdi_v13_detail_::LED, _wren4sdi_v13_detail_::SetLED>},
+    {boards::WREN4SDI_V14, 8, set_led<_wren4sdi_v14_detail_::LED, _wren4sdi_v14_detail_::SetLED>},
+    {boards::WREN4SDI_V14B, 8, set_led<_wren4sdi_v14b_detail_::LED, _wren4sdi_v14b_detail_::SetLED>},
+    {boards::WREN1HDMI2_V20, 5, set_led<_wren1hdmi2_v20_detail_::LED, _wren1hdmi2_v20_detail_::SetLED>},
 };
 
 struct KeyRow {
@@ -71,6 +79,8 @@ const KeyRow kKeyBoards[] = {
     {boards::LYNX40_V14, _lynx40_v14_detail_::GetKeyStatus, "_lynx40_v14_detail_::GetKeyStatus"},
     {boards::BASALTA_V10, _basalta_v10_detail_::GetKeyStatus, "_basalta_v10_detail_::GetKeyStatus"},
     {boards::BASALTB_V11, _basaltb_v11_detail_::GetKeyStatus, "_basaltb_v11_detail_::GetKeyStatus"},
+    // WREN1HDMI line.
+    {boards::WREN1HDMI2_V20, _wren1hdmi2_v20_detail_::GetKeyStatus, "_wren1hdmi2_v20_detail_::GetKeyStatus"},
 };
 
 template <typename Record>
@@ -93,16 +103,28 @@ const PropertyRow<TARN_PROPERTY_WREN4SDI_BUTTON_BACKLIGHT_IN> kBacklightBoards[]
     {boards::WREN4AIO_V10, _wren4aio_v10_detail_::SetLEDStatus},
     {boards::BASALTA_V10, _basalta_v10_detail_::SetLEDStatus},
     {boards::BASALTB_V11, _basaltb_v11_detail_::SetLEDStatus},
+    // WREN4SDI line.
+    {boards::WREN4SDI_V11, _wren4sdi_v11_detail_::SetLEDStatus},
+    {boards::WREN4SDI_V12, _wren4sdi_v12_detail_::SetLEDStatus},
+    {boards::WREN4SDI_V13, _wren4sdi_v13_detail_::SetLEDStatus},
+    {boards::WREN4SDI_V14, _wren4sdi_v14_detail_::SetLEDStatus},
+    {boards::WREN4SDI_V14B, _wren4sdi_v14b_detail_::SetLEDStatus},
 };
 
 const PropertyRow<TARN_PROPERTY_WREN4SDI_AUDIO_MIXER_IN> kMixerBoards[] = {
     {boards::WREN4HDMI_V12, _wren4hdmi_v12_detail_::SetAudioMixerMask},
     {boards::WREN4HDMI_V13, _wren4hdmi_v13_detail_::SetAudioMixerMask},
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetAudioMixerMask},
+    // WREN4SDI line.
+    {boards::WREN4SDI_V12, _wren4sdi_v12_detail_::SetAudioMixerMask},
+    {boards::WREN4SDI_V13, _wren4sdi_v13_detail_::SetAudioMixerMask},
+    {boards::WREN4SDI_V14, _wren4sdi_v14_detail_::SetAudioMixerMask},
+    {boards::WREN4SDI_V14B, _wren4sdi_v14b_detail_::SetAudioMixerMask},
 };
 
-// The WREN4_V11 package is not built yet.
-const std::array<PropertyRow<TARN_PROPERTY_WREN4_LED_VALUE>, 0> kWren4LedBoards = {};
+const PropertyRow<TARN_PROPERTY_WREN4_LED_VALUE> kWren4LedBoards[] = {
+    {boards::WREN4_V11, _wren4_v11_detail_::SetLEDStatus},
+};
 
 // The record at byte 8 to the board's setter; the sender must send it whole.
 template <typename Record, typename Rows>

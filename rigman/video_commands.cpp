@@ -18,6 +18,7 @@
 #include "WREN2.h"
 #include "WREN4KOI.h"
 #include "WREN8.h"
+#include "WREN4SDI.h"
 #include "board_command.h"
 #include "s_mcu.h"
 
@@ -55,6 +56,11 @@ const SDIVOFPSRow kSDIVOFPSBoards[] = {
     {boards::WREN4AIO_V10, _wren4aio_v10_detail_::SetSDIVOFPS},
     {boards::WREN4KOI_V20, _wren4koi_v20_detail_::SetSDIVOFPS},
     {boards::WREN2_V10, _wren2_v10_detail_::SetSDIVOFPS},
+    // WREN4SDI line.
+    {boards::WREN4SDI_V12, _wren4sdi_v12_detail_::SetSDIVOFPS},
+    {boards::WREN4SDI_V13, _wren4sdi_v13_detail_::SetSDIVOFPS},
+    {boards::WREN4SDI_V14, _wren4sdi_v14_detail_::SetSDIVOFPS},
+    {boards::WREN4SDI_V14B, _wren4sdi_v14b_detail_::SetSDIVOFPS},
 };
 
 typedef board_fn<bool (*)(HI3531ASOC_MCU& mcu, uint8_t type, int h, int v)> AnalogVideoShiftRow;
@@ -117,6 +123,9 @@ struct VideoOutModeRow {
 const VideoOutModeRow kVideoOutModeBoards[] = {
     {boards::WREN4HDMI_V14, _wren4hdmi_v14_detail_::SetVideoOutMode, nullptr},
     {boards::WREN4KOI_V12, nullptr, _wren4koi_v12_detail_::SetVideoOutMode},
+    // WREN4SDI line.
+    {boards::WREN4SDI_V14, _wren4sdi_v14_detail_::SetVideoOutMode, nullptr},
+    {boards::WREN4SDI_V14B, _wren4sdi_v14b_detail_::SetVideoOutMode, nullptr},
 };
 
 // The TVI board's decoders, reached without the MCU.

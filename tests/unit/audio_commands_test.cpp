@@ -253,11 +253,9 @@ TEST_F(AudioCommands, BoardsWithoutTheFunctionAnswerFailure) {
          kFailure},
         {"WREN4HDMI", {"--mcu_set_volume", "0", "1"}, board_first + "0x0004E134, unexpected value", kFailure},
         {"WREN4HDMI", {"--mcu_set_audio_mixer_mask", "1"}, board_first + "0x0004E134, unexpected value", kFailure},
-        // Boards that have these functions but no package yet.
-        {"WREN4SDI_V12", {"--mcu_set_volume", "0", "128"}, board_first + "0x0004E116, unexpected value", kFailure},
+        // Boards with a package but not these functions (the board is not run here).
         {"LYNX45_V10", {"--mcu_get_fpga_volume_detect", "1"}, value_first + "0x0004E170",
          {"INFO[RIGMAN]: volume = (0, 0)"}},
-        // Boards with a package but not these functions (the board is not run here).
         {"WREN4KOI", {"--mcu_set_audio_mixer_mask", "1"}, board_first + "0x0004E150, unexpected value", kFailure},
         {"WREN8_V12", {"--mcu_set_mic_input", "0", "1"}, board_first + "0x0004E182, unexpected value", kFailure},
         {"", {"--mcu_set_noise_gate", "0", "0", "0"}, board_first + "0x00000000, unexpected value", {}},

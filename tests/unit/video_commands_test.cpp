@@ -97,7 +97,6 @@ TEST_F(VideoCommands, OutputRateOfBoardsThatCannot) {
         std::string line;
     } cases[] = {
         {0x0004E151, "ERROR[RIGMAN]: on_req(N): TARN_BOARD_TYPE = 0x0004E151, not support this funciton"},
-        {0x0004E116, no_function(0x0004E116)},  // WREN4SDI_V12: its package is not built
     };
     for (const auto& c : cases) {
         TARN_BOARD_TYPE = c.board;
