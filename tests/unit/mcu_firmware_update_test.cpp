@@ -229,6 +229,12 @@ TEST_F(McuFirmwareUpdate, UnusableFilesAreRefusedBeforeAnyTraffic) {
     }
 }
 
+// The lines equal to mark, or starting with it when it ends with '*'.
+size_t count_marks(const Lines& lines, const std::string& mark) {
+    if (mark.back() == '*') return count_prefix(lines, mark.substr(0, mark.size() - 1));
+    return (size_t)std::count(lines.begin(), lines.end(), mark);
+}
+
 // Whether the application answered when the daemon started: when it did not,
 // the update asks for the jump only in its own loop.
 void answered_at_start(bool yes) {
@@ -252,7 +258,7 @@ TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
         void (*inject)(bool on);
         int result;
         std::string last;  // the daemon's last line
-        std::string mark;  // a line (prefix) of the log or of the bus trace that tells the path taken
+        std::string mark;  // a line of the log or of the bus trace that tells the path taken (prefix*)
         size_t times;      // how many times it appears
     } cases[] = {
         {"boot loader busy", [](bool on) { boardsim::set_boot_loader_stays_busy(on); }, 1,
@@ -275,7 +281,7 @@ TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
          0, success, "DEBUG[RIGMAN]: Update config ...", 1},
         {"erase restarts twice", [](bool on) { boardsim::set_mcu_erase_restarts(on ? 2 : 0); }, 0, success, "i2c w 0x6C A2", 3},
         {"erase never ends", boardsim::set_mcu_erase_never_ends, 3, "ERROR[RIGMAN]: Time out erase finish...",
-         "DEBUG[RIGMAN]: Erasing(", 2001},
+         "DEBUG[RIGMAN]: Erasing(*", 2001},
         {"busy after the erase", [](bool on) { boardsim::set_boot_loader_stays_busy(on, 0xA2); }, 9,
          "ERROR[RIGMAN]: Busy in LDROM", "DEBUG[RIGMAN]: Out Erase All...", 1},
         {"blank check fails", [](bool on) { boardsim::set_mcu_blank_check_fails(on); }, 0, success,
@@ -283,7 +289,7 @@ TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
         {"blank check times out", [](bool on) { boardsim::set_mcu_blank_check_fails(on, true); }, 0, success,
          "DEBUG[RIGMAN]: Time out blank check ...", 1},
         {"packet not acknowledged", boardsim::set_mcu_packets_refused, 5, "ERROR[RIGMAN]: Fail to write page..",
-         "ERROR[RIGMAN]: FAIL_PAGE_TRANSFER", 1},
+         "ERROR[RIGMAN]: FAIL_PAGE_TRANSFER*", 1},
         {"page status A", [](bool on) { boardsim::set_page_status(on, 'A'); }, 5,
          "ERROR[RIGMAN]: Fail to write page..", "i2c r 0x6C EE 01", 1},
         {"page status B", [](bool on) { boardsim::set_page_status(on, 'B'); }, 5,
@@ -293,7 +299,7 @@ TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
         {"checksum mismatch", [](bool on) { boardsim::set_mcu_flash_stuck_byte(on, kStuck); }, 0, success, mismatch,
          1},
         {"application silent", boardsim::set_mcu_image_does_not_start, 8, "ERROR[RIGMAN]: Fail to run APROM",
-         "DEBUG[RIGMAN]: UpdateAP_Rx(", 51},
+         "DEBUG[RIGMAN]: UpdateAP_Rx(*", 51},
     };
     start();
     for (const auto& c : cases) {
@@ -305,7 +311,7 @@ TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
         EXPECT_EQ(c.last, log.back()) << c.name;
         Lines seen = log, trace = boardsim::trace_lines();
         seen.insert(seen.end(), trace.begin(), trace.end());
-        EXPECT_EQ(c.times, count_prefix(seen, c.mark)) << c.name;
+        EXPECT_EQ(c.times, count_marks(seen, c.mark)) << c.name;
         c.inject(false);
     }
     // The last one once more on the command's road: flags -1, and the 51
