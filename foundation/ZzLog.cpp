@@ -13,16 +13,23 @@ void _init_() { TARN_LOG_LEVEL = ZzUtils::GetEnvIntValue("TARN_LOG_LEVEL", 4); }
 
 void _uninit_() {}
 
-static void print_time_stamp() {
+static long long monotonic_ms() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    long long ms = (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-    printf("[%d:%02d:%02d:%03d] ", (int)(ms / 3600000), (int)(ms / 60000 % 60), (int)(ms / 1000 % 60),
-           (int)(ms % 1000));
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+long long (*elapsed_ms)() = monotonic_ms;
+
+void format_time_stamp(long long ms, char* out, size_t size) {
+    snprintf(out, size, "[%d:%02d:%02d:%03d] ", (int)(ms / 3600000), (int)(ms / 60000 % 60), (int)(ms / 1000 % 60),
+             (int)(ms % 1000));
 }
 
 void vline(const char* head, const char* tag, const char* format, va_list args) {
-    print_time_stamp();
+    char stamp[32];
+    format_time_stamp(elapsed_ms(), stamp, sizeof stamp);
+    fputs(stamp, stdout);
     if (tag)
         printf("\033%s[%s]: ", head, tag);
     else

@@ -124,6 +124,13 @@ void write_registers(resp_t& resp, int dev, u32 reg, u8* bytes, u32 n) {
     resp.u.flags = 0;
 }
 
+// A 7-bit bus address; a larger one, shifted, would reach another device.
+bool seven_bit(u32 dev7) {
+    if (dev7 <= 0x7F) return true;
+    __log_print_error("%s(%d): dev7 = 0x%X, unexpected value", kExecutor, __LINE__, dev7);
+    return false;
+}
+
 }  // namespace
 
 namespace on_board_type {
@@ -450,7 +457,7 @@ const uint32_t kId = 0x508;
 bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 3); }
 
 bool on_req(req_t& req, resp_t& resp) {
-    if (!carries(req, sizeof req.u.xxx_read))
+    if (!carries(req, sizeof req.u.xxx_read) || !seven_bit(req.u.xxx_read.dev7))
         answer(req, resp, 0);
     else
         read_registers(req, resp, (int)(req.u.xxx_read.dev7 << 1), req.u.xxx_read.reg, req.u.xxx_read.count);
@@ -470,7 +477,7 @@ bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 2); 
 bool on_req(req_t& req, resp_t& resp) {
     answer_flags(req, resp);
     const uint32_t words = 8;  // dev7, reg
-    if (carries(req, words))
+    if (carries(req, words) && seven_bit(req.u.xxx_write.dev7))
         write_registers(resp, (int)(req.u.xxx_write.dev7 << 1), req.u.xxx_write.reg, req.u.xxx_write.data,
                         req.h.payload_size - words);
     return true;

@@ -16,9 +16,11 @@ namespace {
 
 std::string StringOrEmpty(const char* text) { return text ? text : ""; }
 
+// Copies before freeing: the caller may hand back the name it was given.
 void ReplaceName(char** slot, const char* name) {
+    char* copy = (name && name[0]) ? strdup(name) : nullptr;
     free(*slot);
-    *slot = (name && name[0]) ? strdup(name) : nullptr;
+    *slot = copy;
 }
 
 void Expose(std::vector<uint64_t>& list, uint64_t** first, int* count) {

@@ -93,21 +93,21 @@ TEST(ArgcSet, AcceptsItsCountsOnly) {
     EXPECT_TRUE(at_least(3).accepts(100000));
 }
 
-TEST(CommandTable, OptionRowsFollowTheChainInOrder) {
-    size_t next = 0;  // rows of the chain before this one are passed
-    for (const command_row& row : command_table()) {
-        if (!row.option) continue;
-        size_t at = next;
-        while (at < chain().size() && std::string(chain()[at].option) != row.option) ++at;
-        ASSERT_LT(at, chain().size()) << row.option << " is unknown or out of order";
+TEST(CommandTable, OptionRowsAreTheChainInOrder) {
+    std::vector<const command_row*> options;
+    for (const command_row& row : command_table())
+        if (row.option) options.push_back(&row);
+    ASSERT_EQ(chain().size(), options.size()) << "a row of the chain is missing or one is added";
+    for (size_t at = 0; at < chain().size(); ++at) {
         const ChainRow& want = chain()[at];
+        const command_row& row = *options[at];
+        ASSERT_STREQ(want.option, row.option) << "row " << at;
         EXPECT_EQ(want.id, row.id) << row.option;
         EXPECT_EQ(at < kFirstRows, row.impl) << row.option;
         std::set<int> accepted;
         for (int n = 0; n <= kMostArgs; ++n)
             if (row.argc.accepts(n)) accepted.insert(n);
         EXPECT_EQ(want.argc, accepted) << row.option;
-        next = at + 1;
     }
 }
 

@@ -59,6 +59,48 @@ TEST(Log, ThresholdPerLevel) {
     TARN_LOG_LEVEL = 4;
 }
 
+TEST(Log, TimeStampOfElapsedMilliseconds) {
+    const struct {
+        long long ms;
+        const char* stamp;
+    } cases[] = {
+        {0, "[0:00:00:000] "},
+        {999, "[0:00:00:999] "},
+        {59999, "[0:00:59:999] "},
+        {3599999, "[0:59:59:999] "},
+        {90000000, "[25:00:00:000] "},
+    };
+    for (const auto& c : cases) {
+        char out[32];
+        __zz_log__::format_time_stamp(c.ms, out, sizeof out);
+        EXPECT_STREQ(c.stamp, out) << c.ms;
+    }
+}
+
+int g_clock_reads = 0;
+long long counted_clock() {
+    ++g_clock_reads;
+    return 3599999;
+}
+
+TEST(Log, OnlyPrintedLinesReadTheClock) {
+    long long (*clock)() = __zz_log__::elapsed_ms;
+    __zz_log__::elapsed_ms = counted_clock;
+    TARN_LOG_LEVEL = 5;
+    g_clock_reads = 0;
+    std::string below = captured([] {
+        __log_print_debug("x");
+        __log_print_info("x");
+    });
+    EXPECT_EQ("", below);
+    EXPECT_EQ(0, g_clock_reads);
+    std::string printed = captured([] { __log_print_warn("x"); });
+    EXPECT_EQ(1, g_clock_reads);
+    EXPECT_EQ(0u, printed.find("[0:59:59:999] ")) << printed;
+    __zz_log__::elapsed_ms = clock;
+    TARN_LOG_LEVEL = 4;
+}
+
 TEST(Log, InitReadsTheEnvironment) {
     setenv("TARN_LOG_LEVEL", "", 1);
     __zz_log__::_init_();

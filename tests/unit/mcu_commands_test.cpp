@@ -477,6 +477,30 @@ TEST_F(McuCommands, RegisterWritesReachTheirDevice) {
     EXPECT_EQ((Bytes{1, 2, 3}), boardsim::mcu_register_bytes(0x20, 3));
 }
 
+// A raw address is 7 bits: 0xB2 shifted would reach the register file at 0x64.
+TEST_F(McuCommands, RawAddressesAbove7BitsAreRefused) {
+    start_mcu();
+    const struct {
+        Words args;
+        Lines client;
+    } cases[] = {
+        {{"--xxx_read", "0xB2", "0", "4"}, {"DEBUG[RIGMAN]: bytes = 0"}},
+        {{"--xxx_read", "0x80", "0", "4"}, {"DEBUG[RIGMAN]: bytes = 0"}},
+        {{"--xxx_write", "0xB2", "0", "9"}, {"INFO[RIGMAN]: flags = -1"}},
+        {{"--xxx_write", "0xFFFFFFFF", "0", "9"}, {"INFO[RIGMAN]: flags = -1"}},
+    };
+    for (const auto& c : cases) {
+        boardsim::clear_trace();
+        Road r = run(c.args);
+        char line[80];
+        snprintf(line, sizeof line, "ERROR[RIGMAN]: on_req(N): dev7 = 0x%lX, unexpected value",
+                 std::stoul(c.args[1], nullptr, 0));
+        EXPECT_EQ(Lines{line}, r.daemon) << c.args[1];
+        EXPECT_EQ(c.client, r.client) << c.args[1];
+        EXPECT_EQ(Lines{}, boardsim::trace_lines()) << c.args[1];
+    }
+}
+
 // Requests shorter than the words their executor reads are refused untried,
 // with each command's failure answer.
 TEST_F(McuCommands, ShortPayloadsAreRefused) {

@@ -25,6 +25,9 @@ TEST(StrToNumber, ParsesAndKeepsPartialValueOnFailure) {
         {"4294967295", true, 4294967295u},
         {"4294967296", false, 429496729},
         {"4294967300", false, 429496730},
+        {"99999999999", false, 999999999},
+        {"42949672950", false, 4294967295u},  // overflow after the largest value
+        {"0xFFFFFFFF0", false, 0xFFFFFFFF},
         {"-1", false, 0},
         {" 1", false, 0},
         {"0x1g", false, 1},
@@ -46,7 +49,9 @@ TEST(GetEnv, IntValueFallsBackOnlyWhenUnsetOrUnparsable) {
     const struct {
         const char* text;  // null: unset
         int expected;
-    } cases[] = {{nullptr, 4}, {"abc", 4}, {"-1", 4}, {"", 0}, {"0x10", 16}, {"0xFFFFFFFF", -1}, {"7", 7}};
+    } cases[] = {{nullptr, 4}, {"abc", 4}, {"-1", 4}, {"", 0}, {"0x10", 16}, {"0xFFFFFFFF", -1}, {"7", 7},
+                 {"2147483648", -2147483647 - 1},  // the 32-bit value taken as int
+                 {"4294967296", 4}};
     for (const auto& c : cases) {
         if (c.text)
             setenv("RIGMAN_TEST_INT", c.text, 1);

@@ -140,6 +140,12 @@ TEST_F(SdkEntryPoints, SetDefaultSoundcardCopiesReplacesAndClears) {
     EXPECT_STREQ("usb", __tarn_base__::g_soundcard_mic_dev_name);
     EXPECT_STREQ("hw:2,0", __tarn_base__::g_soundcard_linein_dev_name);
 
+    // The current names passed back in stay valid.
+    EXPECT_EQ(0, TARN_SET_DEFAULT_SOUNDCARD(__tarn_base__::g_soundcard_mic_dev_name,
+                                            __tarn_base__::g_soundcard_linein_dev_name));
+    EXPECT_STREQ("usb", __tarn_base__::g_soundcard_mic_dev_name);
+    EXPECT_STREQ("hw:2,0", __tarn_base__::g_soundcard_linein_dev_name);
+
     EXPECT_EQ(0, TARN_SET_DEFAULT_SOUNDCARD("", nullptr));
     EXPECT_EQ(nullptr, __tarn_base__::g_soundcard_mic_dev_name);
     EXPECT_EQ(nullptr, __tarn_base__::g_soundcard_linein_dev_name);
