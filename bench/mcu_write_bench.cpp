@@ -1,13 +1,12 @@
-// The MCU driver's own cost per bus transfer: one 104-byte register-file
-// write (eight transfers) on a fresh simulated board whose sleeps are
-// recorded but not slept, so the settle sleeps do not hide the overhead of
-// the driver (and of the simulated controller under it).
+// CPU cost per bus transfer of one 104-byte MCU register-file write (eight
+// transfers), built twice: against the simulated board (mcu_write_bench: the
+// driver and the simulator under it, sleeps recorded but not slept), and
+// against an ideal controller that costs nothing (mcu_write_driver_bench: the
+// driver's own code). bench/transfer_cost runs both side by side.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 #include "HI3531ASOC_MCU.h"
-#include "boardsim/backdoor.h"
+#include "bench_board.h"
 
 extern int TARN_LOG_LEVEL;
 
@@ -17,8 +16,7 @@ const int kBlock = 104;                    // thirteen 8-byte LED records
 const int kTransfers = (kBlock + 13) / 14;  // 14 data bytes per transfer
 
 void RegisterFileWrite(benchmark::State& state) {
-    setenv("RIGMAN_SIM_TIME_SCALE", "0", 1);
-    boardsim::make_root();
+    bench_board::open();
     TARN_LOG_LEVEL = 9;
     HI3531ASOC_MCU mcu;
     mcu.Create();
@@ -26,10 +24,11 @@ void RegisterFileWrite(benchmark::State& state) {
     for (auto _ : state) {
         if (!mcu.Write(0x64, 0, block, kBlock)) state.SkipWithError("write failed");
         state.PauseTiming();
-        boardsim::clear_trace();  // keep the trace file from growing without bound
+        bench_board::between_runs();
         state.ResumeTiming();
     }
     mcu.Destroy();
+    bench_board::close();
     state.counters["cpu_per_transfer"] = benchmark::Counter(
         (double)kTransfers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

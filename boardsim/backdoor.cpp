@@ -2,18 +2,47 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "boardsim/faults.h"
 #include "boardsim/physmem.h"
 #include "boardsim/sim_root.h"
 
 namespace boardsim {
 
+namespace {
+
+// The socket's path in a root must fit in 107 characters.
+const size_t kMaxTmpDir = 64;
+
+struct MadeRoots {
+    pid_t maker = 0;  // a forked child leaves its parent's roots alone
+    std::vector<std::string> paths;
+};
+
+MadeRoots& made_roots() {
+    static MadeRoots roots;
+    return roots;
+}
+
+void remove_at_exit() { remove_made_roots(); }
+
+}  // namespace
+
 std::string make_root(const std::string& board) {
-    char dir[] = "/tmp/rigsim.XXXXXX";  // short: the socket path must fit in 107 characters
-    if (!mkdtemp(dir)) abort();
-    setenv("RIGMAN_SIM_ROOT", dir, 1);
+    const char* tmp = getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp && strlen(tmp) < kMaxTmpDir ? tmp : "/tmp") + "/rigsim.XXXXXX";
+    if (!mkdtemp(&dir[0])) abort();
+    MadeRoots& made = made_roots();
+    if (made.maker != getpid()) {
+        if (made.maker == 0) atexit(remove_at_exit);
+        made.maker = getpid();
+        made.paths.clear();
+    }
+    made.paths.push_back(dir);
+    setenv("RIGMAN_SIM_ROOT", dir.c_str(), 1);
     reload_root();
     write_file(host_path("/etc/board_info"), board + "\n");
     write_file(host_path("/var/run/.keep"), "");
@@ -21,27 +50,34 @@ std::string make_root(const std::string& board) {
     return dir;
 }
 
-void write_board_file(const char* system_path, const std::string& data) { write_file(host_path(system_path), data); }
-
-std::vector<std::string> trace_lines() {
-    std::string text;
-    std::vector<std::string> lines;
-    if (!read_file(state_path("trace"), &text)) return lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
+void remove_made_roots() {
+    MadeRoots& made = made_roots();
+    if (made.maker != getpid()) return;
+    const char* env = getenv("RIGMAN_SIM_ROOT");
+    std::string current = env ? env : "";
+    for (const std::string& dir : made.paths) {
+        if (dir == current) {
+            // Nothing of this process may make it again as a default root.
+            unsetenv("RIGMAN_SIM_ROOT");
+            reload_root();
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
-    return lines;
+    made.paths.clear();
 }
 
-void clear_trace() { unlink(state_path("trace").c_str()); }
+std::vector<std::string> keep_made_roots() {
+    std::vector<std::string> kept;
+    kept.swap(made_roots().paths);
+    return kept;
+}
 
-void set_fault(const std::string& name, const std::string& value) { write_file(state_path("faults/" + name), value); }
+void write_board_file(const char* system_path, const std::string& data) { write_file(host_path(system_path), data); }
 
-void clear_fault(const std::string& name) { unlink(state_path("faults/" + name).c_str()); }
+void set_fault(const std::string& name, const std::string& value) { set_fault_file(name, value); }
+
+void clear_fault(const std::string& name) { clear_fault_file(name); }
 
 template <typename F>
 static void with_page(uint32_t phys, F f) {

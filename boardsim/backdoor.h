@@ -6,10 +6,16 @@
 
 namespace boardsim {
 
-// Makes a fresh root (a new temporary directory) with the given first line in
-// /etc/board_info, points RIGMAN_SIM_ROOT of this process (and so of the
-// programs it starts) at it and returns its path.
+// Makes a fresh root (a new directory in $TMPDIR, else /tmp) with the given
+// first line in /etc/board_info, points RIGMAN_SIM_ROOT of this process (and
+// so of the programs it starts) at it and returns its path.
 std::string make_root(const std::string& board = "WREN4HDMI_V14");
+
+// The roots that make_root made in this process: removed (those left are
+// removed when the process exits), or kept for a person to look at (their
+// paths returned, and left alone from then on).
+void remove_made_roots();
+std::vector<std::string> keep_made_roots();
 
 // The board's files, by system path ("/etc/board_info").
 void write_board_file(const char* system_path, const std::string& data);

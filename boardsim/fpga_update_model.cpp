@@ -42,7 +42,8 @@ struct LoopState {
 const uint32_t kMagic = 0x58330000 + sizeof(LoopState);
 
 LoopState& state() {
-    auto* s = static_cast<LoopState*>(map_state("fpga/update", sizeof(LoopState)));
+    static StateMap<LoopState> file("fpga/update");
+    LoopState* s = file.get();
     if (!s) abort();
     if (s->magic != kMagic) {
         memset(s, 0, sizeof *s);
@@ -52,7 +53,8 @@ LoopState& state() {
 }
 
 uint8_t* flash() {
-    auto* f = static_cast<uint8_t*>(map_state("fpga/flash", kFlashSize));
+    static StateMap<uint8_t> file("fpga/flash", kFlashSize);
+    uint8_t* f = file.get();
     if (!f) abort();
     return f;
 }

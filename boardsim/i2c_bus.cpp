@@ -42,7 +42,10 @@ I2cDevice* device_at(uint8_t addr7) {
     return nullptr;
 }
 
-uint32_t* transfer_counts() { return static_cast<uint32_t*>(map_state("i2c/transfers", 128 * sizeof(uint32_t))); }
+uint32_t* transfer_counts() {
+    static StateMap<uint32_t> counts("i2c/transfers", 128 * sizeof(uint32_t));
+    return counts.get();
+}
 
 std::string fault_name(const char* kind, uint8_t addr8) {
     char name[32];

@@ -52,10 +52,6 @@ const uint32_t kAutoIdle = 0x100000;
 const uint32_t kAutoTxNotFull = 0x200000;
 const uint32_t kAutoFlush = 0x0F000000;
 
-// The stuck-busy fault is read again at the first status poll after any
-// other access, and every this many polls within a long wait.
-const unsigned kFaultRefreshPolls = 4096;
-
 class Page {
 public:
     explicit Page(volatile uint32_t* base) : base_(base) {}
@@ -89,11 +85,10 @@ public:
     uint32_t read(uint32_t phys, volatile uint32_t* cell) override {
         Page page(phys, cell);
         uint32_t offset = phys - kBase;
-        if (offset != kWorkStatus && offset != kAutoStatus) polls_ = 0;
         finish(page);
         switch (offset) {
             case kWorkStatus:
-                return stuck_busy() ? kWorkBusy : 0;
+                return fault(kI2cStuckBusy) ? kWorkBusy : 0;
             case kAutoStatus:
                 return (page[kRxLevel] ? kAutoRxNotEmpty : 0) | kAutoIdle | kAutoTxNotFull;
             case kData:
@@ -106,7 +101,6 @@ public:
     void write(uint32_t phys, uint32_t value, volatile uint32_t* cell) override {
         Page page(phys, cell);
         uint32_t offset = phys - kBase;
-        polls_ = 0;
         if (offset == kData) return queue(page, value);
         finish(page);
         switch (offset) {
@@ -163,14 +157,7 @@ private:
         transfer_.end();
     }
 
-    bool stuck_busy() {
-        if (polls_++ % kFaultRefreshPolls == 0) stuck_ = fault(kI2cStuckBusy);
-        return stuck_;
-    }
-
     I2cTransfer transfer_;
-    unsigned polls_ = 0;
-    bool stuck_ = false;
 };
 
 }  // namespace

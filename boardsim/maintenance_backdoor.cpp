@@ -29,6 +29,28 @@ void set_page_status(bool on, char status) { set_or_clear(kPageStatus, on, std::
 
 void set_mcu_image_does_not_start(bool on) { set_or_clear(kImageDoesNotStart, on); }
 
+void set_mcu_jump_answer(bool on, JumpAnswer how, unsigned late_ms) {
+    const char* const kHow[] = {"none", "silent", "late "};
+    std::string text = kHow[(int)how];
+    if (how == JumpAnswer::kLate) text += std::to_string(late_ms);
+    set_or_clear(kJumpAnswer, on, text);
+}
+
+void set_mcu_erase_restarts(unsigned restarts) {
+    reset_mcu_erase_count();
+    set_or_clear(kEraseRestarts, restarts != 0, std::to_string(restarts));
+}
+
+void set_mcu_erase_never_ends(bool on) { set_or_clear(kEraseNeverEnds, on); }
+
+void set_mcu_blank_check_fails(bool on, bool silent) { set_or_clear(kBlankCheck, on, silent ? "silent" : "fail"); }
+
+void set_mcu_flash_stuck_byte(bool on, unsigned offset) {
+    set_or_clear(kFlashStuckByte, on, std::to_string(offset));
+}
+
+void set_mcu_packets_refused(bool on) { set_or_clear(kPacketsRefused, on); }
+
 void set_fpga_stuck_erasing(bool on) { set_or_clear(kFpgaStuckErasing, on); }
 
 void set_fpga_no_ack(bool on, unsigned first_refused) {

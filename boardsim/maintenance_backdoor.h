@@ -23,10 +23,28 @@ uint32_t mcu_config_word(unsigned i);
 // The boot loader answers its idle query as busy: always (opcode 0), or once
 // it has received the opcode after this call.
 void set_boot_loader_stays_busy(bool on, uint8_t opcode = 0);
-// Every page trailer is answered with page status 'A' or 'B'.
+// Every page trailer is answered with page status 'A' or 'B', or with a
+// status that is neither (any other character) and stays so.
 void set_page_status(bool on, char status = 'A');
 // The run command leaves the MCU in its boot loader.
 void set_mcu_image_does_not_start(bool on);
+// The configuration words that the boot loader keeps.
+void set_mcu_config_words(uint32_t word0, uint32_t word1);
+// How the application answers the jump request: not at all, by starting its
+// boot loader at once without acknowledging, or with an acknowledgement
+// ready only late_ms after the request.
+enum class JumpAnswer { kNone, kSilent, kLate };
+void set_mcu_jump_answer(bool on, JumpAnswer how = JumpAnswer::kNone, unsigned late_ms = 0);
+// The next `restarts` erases end with the erase-restart status (0: none).
+void set_mcu_erase_restarts(unsigned restarts);
+// The erase status never comes.
+void set_mcu_erase_never_ends(bool on);
+// The blank check fails, or (silent) its status never comes.
+void set_mcu_blank_check_fails(bool on, bool silent = false);
+// The application flash byte at offset keeps its erased value when programmed.
+void set_mcu_flash_stuck_byte(bool on, unsigned offset = 0);
+// Every page packet is refused.
+void set_mcu_packets_refused(bool on);
 
 // The first n bytes of the FPGA's configuration flash.
 std::vector<uint8_t> fpga_flash(size_t n);

@@ -58,11 +58,18 @@ extern const uint8_t kBusyAnswer[3];
 bool boot_loader_busy();
 void run_programming_command(McuState& s, const uint8_t* command, size_t n);
 void programming_information(uint8_t* block_from_4);
+void reset_mcu_erase_count();
 
 // Faults of the maintenance side (boardsim::fault names).
 extern const char* const kEdidBlockFails;      // the EEPROMs refuse this block's offset byte
 extern const char* const kLoaderStaysBusy;     // busy from the given opcode on (empty: always)
-extern const char* const kPageStatus;          // "A" or "B": the status after every page trailer
+extern const char* const kPageStatus;          // "A", "B" or other: the status after every page trailer
+extern const char* const kJumpAnswer;          // how the application answers the jump request
+extern const char* const kEraseRestarts;       // the first N erases end with the restart status
+extern const char* const kEraseNeverEnds;      // the erase status never comes
+extern const char* const kBlankCheck;          // "fail" or "silent"
+extern const char* const kFlashStuckByte;      // the flash byte at this offset does not program
+extern const char* const kPacketsRefused;      // every page packet is refused
 extern const char* const kImageDoesNotStart;   // the run command leaves the MCU in its boot loader
 extern const char* const kFpgaStuckErasing;    // the FPGA update loop never leaves its erase
 extern const char* const kFpgaNoAck;           // chunks from the given number on are not taken

@@ -24,6 +24,12 @@ namespace boardsim {
 const char* const kLoaderStaysBusy = "mcu_loader_stays_busy";
 const char* const kPageStatus = "mcu_page_status";
 const char* const kImageDoesNotStart = "mcu_image_does_not_start";
+const char* const kJumpAnswer = "mcu_jump_answer";
+const char* const kEraseRestarts = "mcu_erase_restarts";
+const char* const kEraseNeverEnds = "mcu_erase_never_ends";
+const char* const kBlankCheck = "mcu_blank_check";
+const char* const kFlashStuckByte = "mcu_flash_stuck_byte";
+const char* const kPacketsRefused = "mcu_packets_refused";
 
 const uint8_t kBusyAnswer[3] = {0x42, 0x53, 0x59};
 
@@ -36,7 +42,9 @@ const uint8_t kMaxPacketData = 13;
 const size_t kTrailerSize = 8;
 const size_t kConfigSize = 12;
 const uint8_t kPacketRefused = 0x15;
+const uint8_t kUnknownPageStatus[2] = {0xEE, 0xEE};
 const uint64_t kEraseUs = 4000000;
+const uint64_t kNever = ~0ull;
 const uint8_t kFurtherPacket = 0xFF;  // page byte of every packet after a page's first
 
 struct ProgrammingState {
@@ -51,12 +59,14 @@ struct ProgrammingState {
     uint64_t erase_done_at_us;
     uint64_t opcode_at_us[16];  // virtual time + 1 at which each opcode (by its low nibble) last came
     uint8_t handing_over;       // the jump acknowledgement waits to be read
+    uint32_t erases;            // since the erase-restart fault was set
 };
 
 const uint32_t kMagic = 0x50520000 + sizeof(ProgrammingState);
 
 ProgrammingState& state() {
-    auto* p = static_cast<ProgrammingState*>(map_state("mcu/programming", sizeof(ProgrammingState)));
+    static StateMap<ProgrammingState> file("mcu/programming");
+    ProgrammingState* p = file.get();
     if (!p) abort();
     if (p->magic != kMagic) {
         memset(p, 0, sizeof *p);
@@ -66,7 +76,8 @@ ProgrammingState& state() {
 }
 
 uint8_t* flash() {
-    auto* f = static_cast<uint8_t*>(map_state("mcu/aprom", kFlashSize));
+    static StateMap<uint8_t> file("mcu/aprom", kFlashSize);
+    uint8_t* f = file.get();
     if (!f) abort();
     return f;
 }
@@ -86,21 +97,29 @@ void configure(McuState&, ProgrammingState& p, const uint8_t* c, size_t n) {
     p.config[1] = get_le32(c + 8);
 }
 
-// 0xA2: the erase-done status becomes readable when the erase has finished.
+// 0xA2: the erase-done status becomes readable when the erase has finished
+// (the restart status instead for the first erases under kEraseRestarts).
 void erase(McuState& s, ProgrammingState& p, const uint8_t*, size_t) {
     memset(flash(), 0xFF, kFlashSize);
     p.checksum = p.length = 0;
     p.page_fill = 0;
     p.erase_done_at_us = now_us() + kEraseUs;
-    post_answer(s.loader, __mcu_firmware__::kEraseDone, 3, kEraseUs);
+    std::vector<unsigned long> restarts = fault_numbers(kEraseRestarts);
+    bool restart = !restarts.empty() && ++p.erases <= restarts[0];
+    post_answer(s.loader, restart ? __mcu_firmware__::kEraseRestart : __mcu_firmware__::kEraseDone, 3,
+                fault(kEraseNeverEnds) ? kNever : kEraseUs);
 }
 
-// 0xAB
+// 0xAB; kBlankCheck "fail" or "silent" (the status never comes).
 void blank_check(McuState& s, ProgrammingState&, const uint8_t*, size_t) {
+    std::string forced;
+    fault(kBlankCheck, &forced);
     const uint8_t* f = flash();
     bool blank = true;
     for (size_t i = 0; blank && i < kFlashSize; ++i) blank = f[i] == 0xFF;
-    answer(s, blank ? __mcu_firmware__::kBlankPass : __mcu_firmware__::kBlankFail, 3);
+    if (forced == "fail") blank = false;
+    post_answer(s.loader, blank ? __mcu_firmware__::kBlankPass : __mcu_firmware__::kBlankFail, 3,
+                forced == "silent" ? kNever : kLoaderAnswerDelayUs);
 }
 
 // 0xA0, page (or 0xFF after a page's first packet), count, data: gathered
@@ -111,7 +130,7 @@ void page_packet(McuState& s, ProgrammingState& p, const uint8_t* c, size_t n) {
         p.page_fill = p.page_sum = 0;
     }
     uint8_t count = n == kPacketSize ? c[2] : kMaxPacketData + 1;
-    bool fits = count <= kMaxPacketData && p.page_fill + count <= kPageSize &&
+    bool fits = !fault(kPacketsRefused) && count <= kMaxPacketData && p.page_fill + count <= kPageSize &&
                 p.page * kPageSize + p.page_fill + count <= kFlashSize;
     if (fits) {
         for (uint8_t i = 0; i < count; ++i) {
@@ -128,7 +147,11 @@ void page_packet(McuState& s, ProgrammingState& p, const uint8_t* c, size_t n) {
 void page_trailer(McuState& s, ProgrammingState& p, const uint8_t* c, size_t n) {
     std::string forced;
     if (fault(kPageStatus, &forced)) {
-        answer(s, forced == "B" ? __mcu_firmware__::kPageStatusB : __mcu_firmware__::kPageStatusA, 2);
+        answer(s,
+               forced == "A"   ? __mcu_firmware__::kPageStatusA
+               : forced == "B" ? __mcu_firmware__::kPageStatusB
+                               : kUnknownPageStatus,
+               2);
         return;
     }
     bool matches = n == kTrailerSize && c[1] == (uint8_t)p.page_fill &&
@@ -139,6 +162,10 @@ void page_trailer(McuState& s, ProgrammingState& p, const uint8_t* c, size_t n) 
     }
     uint8_t* f = flash() + p.page * kPageSize;
     for (uint32_t i = 0; i < p.page_fill; ++i) f[i] &= p.page_data[i];
+    // A byte that does not program keeps its erased value.
+    std::vector<unsigned long> stuck = fault_numbers(kFlashStuckByte);
+    if (!stuck.empty() && stuck[0] / kPageSize == p.page && stuck[0] % kPageSize < p.page_fill)
+        f[stuck[0] % kPageSize] = 0xFF;
     if (p.page_fill < kPageSize) {
         p.length = p.page * kPageSize + p.page_fill;
         p.checksum = 0;
@@ -166,17 +193,36 @@ const ProgrammingCommand kCommands[] = {
 
 }  // namespace
 
+// kJumpAnswer: "none" (the request is ignored), "silent" (the boot loader
+// starts at once, unacknowledged) or "late MS" (the acknowledgement takes MS).
 void request_jump(McuState& s, const uint8_t* data, size_t n) {
     const uint8_t* capable = __mcu_firmware__::kJumpCapableRevisions;
     if (n != sizeof __mcu_firmware__::kJumpRequest || memcmp(data, __mcu_firmware__::kJumpRequest, n) != 0) return;
     if (s.identification[2] != capable[0] && s.identification[2] != capable[1]) return;
-    prepare_reply(s, __mcu_firmware__::kJumpAcknowledgement, 3);
+    std::string how;
+    fault(kJumpAnswer, &how);
+    if (how == "none") return;
+    if (how == "silent") {
+        s.in_boot_loader = 1;
+        s.loader.answer_len = 0;
+        trace("mcu runs its boot loader");
+        return;
+    }
+    if (how.compare(0, 5, "late ") == 0)
+        post_answer(s.channel, __mcu_firmware__::kJumpAcknowledgement, 3, strtoull(how.c_str() + 5, nullptr, 10) * 1000);
+    else
+        prepare_reply(s, __mcu_firmware__::kJumpAcknowledgement, 3);
     state().handing_over = 1;
 }
 
+// Once the acknowledgement itself has been read (a later reply replaces it).
 void hand_over_after_read(McuState& s) {
     ProgrammingState& p = state();
     if (!p.handing_over || now_us() < s.channel.ready_at_us) return;
+    if (memcmp(s.channel.answer, __mcu_firmware__::kJumpAcknowledgement, 3) != 0) {
+        p.handing_over = 0;
+        return;
+    }
     p.handing_over = 0;
     s.in_boot_loader = 1;
     s.loader.answer_len = 0;
@@ -213,5 +259,12 @@ std::vector<uint8_t> mcu_application_flash() {
 }
 
 uint32_t mcu_config_word(unsigned i) { return state().config[i & 1]; }
+
+void set_mcu_config_words(uint32_t word0, uint32_t word1) {
+    state().config[0] = word0;
+    state().config[1] = word1;
+}
+
+void reset_mcu_erase_count() { state().erases = 0; }
 
 }  // namespace boardsim

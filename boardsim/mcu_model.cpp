@@ -174,14 +174,16 @@ public:
 }  // namespace
 
 McuState& mcu_state() {
-    McuState* s = static_cast<McuState*>(map_state("mcu/state", sizeof(McuState)));
+    static StateMap<McuState> state("mcu/state");
+    McuState* s = state.get();
     if (!s) abort();
     if (s->magic != kMagic) set_defaults(*s);
     return *s;
 }
 
 uint8_t* mcu_registers() {
-    uint8_t* regs = static_cast<uint8_t*>(map_state("mcu/regs", 256));
+    static StateMap<uint8_t> file("mcu/regs", 256);
+    uint8_t* regs = file.get();
     if (!regs) abort();
     return regs;
 }
@@ -206,7 +208,8 @@ void prepare_reply(McuState& s, const uint8_t* bytes, size_t n) {
 void post_answer(Mailbox& box, const uint8_t* bytes, size_t n, uint64_t delay_us) {
     box.answer_len = (uint8_t)(n < sizeof box.answer ? n : sizeof box.answer);
     memcpy(box.answer, bytes, box.answer_len);
-    box.ready_at_us = now_us() + delay_us;
+    uint64_t now = now_us();
+    box.ready_at_us = delay_us > ~0ull - now ? ~0ull : now + delay_us;  // "never" stays never
 }
 
 bool MailboxDevice::start(bool read) {

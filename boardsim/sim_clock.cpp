@@ -8,7 +8,10 @@
 
 namespace boardsim {
 
-static uint64_t* clock_word() { return static_cast<uint64_t*>(map_state("clock", sizeof(uint64_t))); }
+static uint64_t* clock_word() {
+    static StateMap<uint64_t> word("clock");
+    return word.get();
+}
 
 uint64_t now_us() {
     uint64_t* w = clock_word();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@ namespace {
 const char* const kDefaultBoard = "WREN4HDMI_V14\n";
 
 std::string s_root;
+unsigned s_epoch = 1;
 
 struct StateMapping {
     void* addr;
@@ -29,15 +31,28 @@ std::map<std::string, StateMapping>& state_mappings() {
     return m;
 }
 
+// Directories known to exist, so that each is made once per root.
+std::set<std::string>& made_dirs() {
+    static std::set<std::string> s;
+    return s;
+}
+
 void make_dirs(const std::string& path) {
+    if (made_dirs().count(path)) return;
     std::error_code ec;
     fs::create_directories(path, ec);
+    if (!ec) made_dirs().insert(path);
+}
+
+void make_parent(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) make_dirs(path.substr(0, slash));
 }
 
 // Builds the default root in a scratch directory and renames it into place, so
 // that processes racing to create it all see a complete one.
 void create_root(const std::string& dir) {
-    make_dirs(fs::path(dir).parent_path());
+    make_parent(dir);
     std::string scratch = dir + ".new." + std::to_string(getpid());
     make_dirs(scratch + "/etc");
     make_dirs(scratch + "/var/run");
@@ -46,7 +61,7 @@ void create_root(const std::string& dir) {
     std::error_code ec;
     fs::rename(scratch, dir, ec);
     if (ec) fs::remove_all(scratch, ec);  // somebody else won the race: theirs stands
-
+    made_dirs().clear();
 }
 
 }  // namespace
@@ -65,8 +80,12 @@ const std::string& root() {
 void reload_root() {
     for (auto& kv : state_mappings()) munmap(kv.second.addr, kv.second.size);
     state_mappings().clear();
+    made_dirs().clear();
     s_root.clear();
+    ++s_epoch;
 }
+
+unsigned root_epoch() { return s_epoch; }
 
 std::string host_path(const char* system_path) {
     std::string p = system_path;
@@ -76,7 +95,7 @@ std::string host_path(const char* system_path) {
 
 std::string state_path(const std::string& rel) {
     std::string p = root() + "/sim/" + rel;
-    make_dirs(fs::path(p).parent_path());
+    make_parent(p);
     return p;
 }
 
@@ -85,7 +104,7 @@ void* map_state(const std::string& rel, size_t size) {
     auto it = cache.find(rel);
     if (it != cache.end() && it->second.size == size) return it->second.addr;
     std::string p = state_path(rel);
-    int fd = open(p.c_str(), O_RDWR | O_CREAT, 0644);
+    int fd = open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || ((size_t)st.st_size < size && ftruncate(fd, (off_t)size) != 0)) {
@@ -100,7 +119,7 @@ void* map_state(const std::string& rel, size_t size) {
 }
 
 bool read_file(const std::string& path, std::string* out) {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = fopen(path.c_str(), "rbe");
     if (!f) return false;
     out->clear();
     char buf[4096];
@@ -111,8 +130,8 @@ bool read_file(const std::string& path, std::string* out) {
 }
 
 bool write_file(const std::string& path, const std::string& data) {
-    make_dirs(fs::path(path).parent_path());
-    FILE* f = fopen(path.c_str(), "wb");
+    make_parent(path);
+    FILE* f = fopen(path.c_str(), "wbe");
     if (!f) return false;
     bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
     return fclose(f) == 0 && ok;

@@ -15,6 +15,10 @@ const std::string& root();
 // next use reads RIGMAN_SIM_ROOT again.
 void reload_root();
 
+// Changes at each reload_root(): whatever a process keeps of the root (a
+// mapping, a descriptor, a file's contents) is valid while it stays the same.
+unsigned root_epoch();
+
 // A system path ("/etc/board_info") under the simulated root.
 std::string host_path(const char* system_path);
 
@@ -26,7 +30,29 @@ std::string state_path(const std::string& rel);
 // when missing. Mappings are cached per process until reload_root().
 void* map_state(const std::string& rel, size_t size);
 
-// Whole-file helpers for small text state.
+// A state file's mapping looked up once per root, for the models' hot paths.
+template <typename T>
+class StateMap {
+public:
+    explicit StateMap(const char* rel, size_t size = sizeof(T)) : rel_(rel), size_(size) {}
+    // Null when the file cannot be mapped.
+    T* get() {
+        if (epoch_ != root_epoch()) {
+            ptr_ = static_cast<T*>(map_state(rel_, size_));
+            if (ptr_) epoch_ = root_epoch();
+        }
+        return ptr_;
+    }
+
+private:
+    const char* rel_;
+    size_t size_;
+    unsigned epoch_ = 0;
+    T* ptr_ = nullptr;
+};
+
+// Whole-file helpers for small text state; write_file makes the parent
+// directories.
 bool read_file(const std::string& path, std::string* out);
 bool write_file(const std::string& path, const std::string& data);
 

@@ -1,15 +1,17 @@
-# Shell functions shared by scripts/demo and bench/footprint (source this):
-# a fresh simulated board, and the rigman daemon started on it and stopped.
-# Expects the sim build in build/sim.
+# Shell functions shared by scripts/demo, scripts/sim_board and
+# bench/footprint (source this): a fresh simulated board, and the rigman
+# daemon started on it and stopped. Expects the sim build in build/sim (rigman
+# and simroot).
 
 RIGMAN=build/sim/rigman/rigman
+SIMROOT=build/sim/boardsim/simroot
 
-# A fresh simulated root with the given board string; exported as RIGMAN_SIM_ROOT.
+# A fresh simulated root for board line $1 and optional sub-board line $2,
+# fitted as that board is; exported as RIGMAN_SIM_ROOT.
 sim_board() {
     RIGMAN_SIM_ROOT=$(mktemp -d /tmp/rigman-sim.XXXXXX)
     export RIGMAN_SIM_ROOT
-    mkdir -p "$RIGMAN_SIM_ROOT/etc" "$RIGMAN_SIM_ROOT/var/run" "$RIGMAN_SIM_ROOT/dev" "$RIGMAN_SIM_ROOT/sim/mcu"
-    echo "$1" >"$RIGMAN_SIM_ROOT/etc/board_info"
+    "$SIMROOT" "$RIGMAN_SIM_ROOT" "$@" >/dev/null
 }
 
 # The simulated MCU's resolution record of board input $1 (of four; input i is

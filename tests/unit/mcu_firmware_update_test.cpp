@@ -229,35 +229,96 @@ TEST_F(McuFirmwareUpdate, UnusableFilesAreRefusedBeforeAnyTraffic) {
     }
 }
 
-TEST_F(McuFirmwareUpdate, FaultsEndWithTheirResultCodes) {
+// The lines equal to mark, or starting with it when it ends with '*'.
+size_t count_marks(const Lines& lines, const std::string& mark) {
+    if (mark.back() == '*') return count_prefix(lines, mark.substr(0, mark.size() - 1));
+    return (size_t)std::count(lines.begin(), lines.end(), mark);
+}
+
+// Whether the application answered when the daemon started: when it did not,
+// the update asks for the jump only in its own loop.
+void answered_at_start(bool yes) {
+    static unsigned char version0 = 0;
+    if (!yes) version0 = s_mcu.mAPROMVersion[0];
+    s_mcu.mAPROMVersion[0] = yes ? version0 : 0;
+}
+
+TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
+    using boardsim::JumpAnswer;
+    Bytes image = aprom_image(1000);
+    uint32_t sum = 0;
+    for (uint8_t b : image) sum += b;
+    const unsigned kStuck = 100;  // a flash byte that keeps its erased value
+    const std::string mismatch = "ERROR[RIGMAN]: FAIL_CHECKSUM, checksum = (" +
+                                 std::to_string(sum - image[kStuck] + 0xFF) + " ?= " + std::to_string(sum) +
+                                 "), len = (0 ?= 1000)";
+    const std::string success = "INFO[RIGMAN]: Success to update APROM";
     const struct {
         const char* name;
         void (*inject)(bool on);
         int result;
-        const char* last;  // the daemon's last line
+        std::string last;  // the daemon's last line
+        std::string mark;  // a line of the log or of the bus trace that tells the path taken (prefix*)
+        size_t times;      // how many times it appears
     } cases[] = {
         {"boot loader busy", [](bool on) { boardsim::set_boot_loader_stays_busy(on); }, 1,
-         "ERROR[RIGMAN]: Fail to jump LD ROM"},
+         "ERROR[RIGMAN]: Fail to jump LD ROM", "DEBUG[RIGMAN]: Action 3:", 1},
+        {"jump never acknowledged", [](bool on) { boardsim::set_mcu_jump_answer(on, JumpAnswer::kNone); }, 1,
+         "ERROR[RIGMAN]: Fail to jump LD ROM", "i2c w 0x66 AB 03 12", 50},
+        {"jump acknowledged late, in the loop",
+         [](bool on) { boardsim::set_mcu_jump_answer(on, JumpAnswer::kLate, 300); }, 0, success,
+         "DEBUG[RIGMAN]: Action 2:", 1},
+        {"boot loader turns idle unacknowledged",
+         [](bool on) {
+             boardsim::set_mcu_jump_answer(on, JumpAnswer::kSilent);
+             answered_at_start(!on);
+         },
+         0, success, "DEBUG[RIGMAN]: Action 2:", 1},
+        {"configuration bit already set",
+         [](bool on) {
+             if (on) boardsim::set_mcu_config_words(0x7F, 0x12345678);
+         },
+         0, success, "DEBUG[RIGMAN]: Update config ...", 1},
+        {"erase restarts twice", [](bool on) { boardsim::set_mcu_erase_restarts(on ? 2 : 0); }, 0, success, "i2c w 0x6C A2", 3},
+        {"erase never ends", boardsim::set_mcu_erase_never_ends, 3, "ERROR[RIGMAN]: Time out erase finish...",
+         "DEBUG[RIGMAN]: Erasing(*", 2001},
         {"busy after the erase", [](bool on) { boardsim::set_boot_loader_stays_busy(on, 0xA2); }, 9,
-         "ERROR[RIGMAN]: Busy in LDROM"},
-        {"page status A", [](bool on) { boardsim::set_page_status(on, 'A'); }, 5, "ERROR[RIGMAN]: Fail to write page.."},
-        {"page status B", [](bool on) { boardsim::set_page_status(on, 'B'); }, 5, "ERROR[RIGMAN]: Fail to write page.."},
-        {"application silent", boardsim::set_mcu_image_does_not_start, 8, "ERROR[RIGMAN]: Fail to run APROM"},
+         "ERROR[RIGMAN]: Busy in LDROM", "DEBUG[RIGMAN]: Out Erase All...", 1},
+        {"blank check fails", [](bool on) { boardsim::set_mcu_blank_check_fails(on); }, 0, success,
+         "ERROR[RIGMAN]: Blank Check Fail", 1},
+        {"blank check times out", [](bool on) { boardsim::set_mcu_blank_check_fails(on, true); }, 0, success,
+         "DEBUG[RIGMAN]: Time out blank check ...", 1},
+        {"packet not acknowledged", boardsim::set_mcu_packets_refused, 5, "ERROR[RIGMAN]: Fail to write page..",
+         "ERROR[RIGMAN]: FAIL_PAGE_TRANSFER*", 1},
+        {"page status A", [](bool on) { boardsim::set_page_status(on, 'A'); }, 5,
+         "ERROR[RIGMAN]: Fail to write page..", "i2c r 0x6C EE 01", 1},
+        {"page status B", [](bool on) { boardsim::set_page_status(on, 'B'); }, 5,
+         "ERROR[RIGMAN]: Fail to write page..", "i2c r 0x6C EE 02", 1},
+        {"page status unknown after its rereads", [](bool on) { boardsim::set_page_status(on, '?'); }, 5,
+         "ERROR[RIGMAN]: Fail to write page..", "i2c r 0x6C EE EE", 12},
+        {"checksum mismatch", [](bool on) { boardsim::set_mcu_flash_stuck_byte(on, kStuck); }, 0, success, mismatch,
+         1},
+        {"application silent", boardsim::set_mcu_image_does_not_start, 8, "ERROR[RIGMAN]: Fail to run APROM",
+         "DEBUG[RIGMAN]: UpdateAP_Rx(*", 51},
     };
     start();
     for (const auto& c : cases) {
         boardsim::set_mcu_in_boot_loader(false);
+        boardsim::clear_trace();
         c.inject(true);
         Lines log;
-        EXPECT_EQ(c.result, update(aprom_image(1000), &log)) << c.name;
+        EXPECT_EQ(c.result, update(image, &log)) << c.name;
         EXPECT_EQ(c.last, log.back()) << c.name;
+        Lines seen = log, trace = boardsim::trace_lines();
+        seen.insert(seen.end(), trace.begin(), trace.end());
+        EXPECT_EQ(c.times, count_marks(seen, c.mark)) << c.name;
         c.inject(false);
     }
     // The last one once more on the command's road: flags -1, and the 51
     // version queries after the run command.
     boardsim::set_mcu_in_boot_loader(false);
     boardsim::set_mcu_image_does_not_start(true);
-    Exchange r = burn(aprom_image(1000));
+    Exchange r = burn(image);
     EXPECT_EQ(-1, r.resp.u.flags);
     // The queries fail, so the buffer keeps the boot loader's last idle answer.
     EXPECT_EQ(Lines(51, "DEBUG[RIGMAN]: UpdateAP_Rx(N): 49 44 4C"), with_prefix(r.daemon, "DEBUG[RIGMAN]: UpdateAP_Rx("));
