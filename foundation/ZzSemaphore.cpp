@@ -3,7 +3,7 @@
 #include <boost/chrono/duration.hpp>
 
 // Longer waits would overflow the clock arithmetic; this is over 30 years.
-static const unsigned long kLongestWaitMs = 1000000000000UL;
+static const unsigned long long kLongestWaitMs = 1000000000000ULL;
 
 unsigned int ZzSemaphore::GetCount() {
     boost::unique_lock<boost::mutex> lock(mMutex);
@@ -24,7 +24,7 @@ bool ZzSemaphore::Wait() {
 }
 
 bool ZzSemaphore::Wait(unsigned long ms) {
-    boost::chrono::milliseconds span((long long)(ms < kLongestWaitMs ? ms : kLongestWaitMs));
+    boost::chrono::milliseconds span((long long)(ms < kLongestWaitMs ? (unsigned long long)ms : kLongestWaitMs));
     boost::unique_lock<boost::mutex> lock(mMutex);
     for (;;) {
         if (mCount > 0) {
