@@ -23,7 +23,7 @@ struct MadeRoots {
 };
 
 MadeRoots& made_roots() {
-    static MadeRoots roots;
+    static auto& roots = *new MadeRoots;  // read at exit, after static objects are gone
     return roots;
 }
 

@@ -19,7 +19,9 @@ namespace {
 
 const char* const kDefaultBoard = "WREN4HDMI_V14\n";
 
-std::string s_root;
+// State that lives until the process ends: the roots a process made are removed
+// at exit, after static objects are destroyed, and that still reaches these.
+std::string& s_root = *new std::string;
 unsigned s_epoch = 1;
 
 struct StateMapping {
@@ -27,13 +29,13 @@ struct StateMapping {
     size_t size;
 };
 std::map<std::string, StateMapping>& state_mappings() {
-    static std::map<std::string, StateMapping> m;
+    static auto& m = *new std::map<std::string, StateMapping>;
     return m;
 }
 
 // Directories known to exist, so that each is made once per root.
 std::set<std::string>& made_dirs() {
-    static std::set<std::string> s;
+    static auto& s = *new std::set<std::string>;
     return s;
 }
 
