@@ -72,35 +72,6 @@ bool GetKeyStatus(HI3531ASOC_MCU& mcu, unsigned char* keys) { return _lynx_commo
 
 }  // namespace _lynx40_detail_
 
-namespace _lynx40_v14_detail_ {
-
-int g_vidsrc0 = 0;
-const unsigned char* g_ADCXMixerVolumeTable0 = nullptr;
-_helper_detail_::GPIO* g_led = nullptr;
-_helper_detail_::GPIO* g_lock = nullptr;
-
-namespace {
-const _lynx_common_::Board kBoard = {&_lynx_common_::kLynx40Layout, nullptr, nullptr, 3, false, false, 0,
-                                     g_vidsrc0, g_ADCXMixerVolumeTable0, nullptr, nullptr, &g_led, &g_lock};
-}
-
-void Run(HI3531ASOC_MCU& mcu) { _lynx_common_::RunLynx40(mcu, kBoard); }
-void Stop() { _lynx_common_::StopLynx40(kBoard); }
-bool OnGetAllFormats(HI3531ASOC_MCU& mcu, std::vector<TARNInputFormat>& formats) {
-    return _lynx_common_::ReadFormats(mcu, kBoard, formats, ParseMCUResolution);
-}
-void ParseMCUResolution(int input, const RESOLUTION& record, TARNInputFormat& format) {
-    _lynx_common_::ParseMCUResolution(kBoard, input, record, format);
-}
-bool SetVideoInput(HI3531ASOC_MCU& mcu, const SET_VIDEO_INPUT_IN& in) {
-    return _lynx_common_::SetVideoInput(mcu, kBoard, in);
-}
-bool SetVolume(HI3531ASOC_MCU& mcu, const SET_VOLUME_IN& in) { return _lynx_common_::SetVolume(mcu, kBoard, in); }
-bool SetLED(HI3531ASOC_MCU& mcu, int index, const LED& led) { return _lynx_common_::SetLED(mcu, kBoard, index, led); }
-bool GetKeyStatus(HI3531ASOC_MCU& mcu, unsigned char* keys) { return _lynx_common_::GetKeyStatus(mcu, kBoard, keys); }
-
-}  // namespace _lynx40_v14_detail_
-
 namespace _lynx45_v10_detail_ {
 
 int g_vidsrc0 = 0;

@@ -41,31 +41,32 @@ bool GetKeyStatus(HI3531ASOC_MCU& mcu, unsigned char* keys);
 
 }  // namespace _lynx40_detail_
 
-// LYNX40_V14: LYNX40 with globals of its own.
+// LYNX40_V14: the LYNX40 board in a later revision; one of the two runs in a
+// process, so they share the package and its state.
 namespace _lynx40_v14_detail_ {
 
-using _lynx_common_::LED;
-using _lynx_common_::RESOLUTION;
-using _lynx_common_::SET_VIDEO_INPUT_IN;
-using _lynx_common_::SET_VIDEO_PROC_AMP_IN;
-using _lynx_common_::SET_VOLUME_IN;
+using _lynx40_detail_::LED;
+using _lynx40_detail_::RESOLUTION;
+using _lynx40_detail_::SET_VIDEO_INPUT_IN;
+using _lynx40_detail_::SET_VIDEO_PROC_AMP_IN;
+using _lynx40_detail_::SET_VOLUME_IN;
 using ::TARN_PROPERTY_WREN4SDI_LED_IN;
 
-extern int g_vidsrc0;  // source last set for video-source slot 3
-extern const unsigned char* g_ADCXMixerVolumeTable0;  // table B
-extern _helper_detail_::GPIO* g_led;
-extern _helper_detail_::GPIO* g_lock;
+using _lynx40_detail_::g_vidsrc0;
+using _lynx40_detail_::g_ADCXMixerVolumeTable0;
+using _lynx40_detail_::g_led;
+using _lynx40_detail_::g_lock;
 
-void Run(HI3531ASOC_MCU& mcu);
-void Stop();
-bool OnGetAllFormats(HI3531ASOC_MCU& mcu, std::vector<TARNInputFormat>& formats);
-void ParseMCUResolution(int input, const RESOLUTION& record, TARNInputFormat& format);
-bool SetVideoInput(HI3531ASOC_MCU& mcu, const SET_VIDEO_INPUT_IN& in);
-using _lynx_common_::SetVideoProcAmp;
-bool SetVolume(HI3531ASOC_MCU& mcu, const SET_VOLUME_IN& in);
-using _lynx_common_::SetLEDStatus;
-bool SetLED(HI3531ASOC_MCU& mcu, int index, const LED& led);
-bool GetKeyStatus(HI3531ASOC_MCU& mcu, unsigned char* keys);
+using _lynx40_detail_::Run;
+using _lynx40_detail_::Stop;
+using _lynx40_detail_::OnGetAllFormats;
+using _lynx40_detail_::ParseMCUResolution;
+using _lynx40_detail_::SetVideoInput;
+using _lynx40_detail_::SetVideoProcAmp;
+using _lynx40_detail_::SetVolume;
+using _lynx40_detail_::SetLEDStatus;
+using _lynx40_detail_::SetLED;
+using _lynx40_detail_::GetKeyStatus;
 
 }  // namespace _lynx40_v14_detail_
 
