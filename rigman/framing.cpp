@@ -52,8 +52,9 @@ namespace {
 std::map<int, std::string> s_outboxes;
 
 // Beyond this many bytes waiting, a peer that does not read loses its
-// connection: eight of the largest answers, over a thousand small ones.
-const size_t kOutboxBound = 32 * 1024;
+// connection: over 180 of the largest answers (the socket's own buffer holds
+// more before them), 16 MB for a thousand such peers at most.
+const size_t kOutboxBound = 16 * 1024;
 
 bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
@@ -66,7 +67,7 @@ ssize_t send_some(int fd, const char* buf, size_t len, int flags) {
 }
 
 // Appends to a connection's queue what its peer does not take at once,
-// never waiting; false when the queue would overflow (ENOBUFS).
+// never waiting.
 bool queue_or_send(int fd, std::string& box, const unsigned char* buf, int len) {
     size_t off = 0;
     if (box.empty()) {
@@ -74,12 +75,17 @@ bool queue_or_send(int fd, std::string& box, const unsigned char* buf, int len) 
         if (n < 0) return false;
         off = (size_t)n;
     }
-    if (box.size() + (len - off) > kOutboxBound) {
-        errno = ENOBUFS;
-        return false;
-    }
     box.append((const char*)buf + off, len - off);
     return true;
+}
+
+// Whether a record of size bytes may join fd's queue: a record is queued
+// whole or not at all (ENOBUFS).
+bool outbox_room(int fd, size_t size) {
+    auto box = s_outboxes.find(fd);
+    if (box == s_outboxes.end() || box->second.size() + size <= kOutboxBound) return true;
+    errno = ENOBUFS;
+    return false;
 }
 
 }  // namespace
@@ -133,7 +139,7 @@ bool fits(int fd, const R& r, const char* func, const char* name) {
 template <typename R>
 int send_record(int fd, const R& r, const char* func, const char* name) {
     if (!fits(fd, r, func, name)) return -1;
-    if (write_all(fd, (const unsigned char*)&r.h, sizeof r.h) < 0) {
+    if (!outbox_room(fd, sizeof r.h + r.h.payload_size) || write_all(fd, (const unsigned char*)&r.h, sizeof r.h) < 0) {
         __log_print_error("%s(%d), write_all failed, fd=%d, %s.h.id=0x%X, err=%d", func, __LINE__, fd, name, r.h.id,
                           errno);
         return -1;
