@@ -2,7 +2,10 @@
 // then many clients at once, each connected before the first is answered,
 // each asking for one input's format and saying goodbye. Counts every answer
 // and prints the time from the first client's connection to the last answer.
-// Usage: load_clients SOCKET CLIENTS MONITORS
+// Stalled peers, each of which sends one byte of a request and stops, come
+// first; one more client, connected after all the others, is timed from its
+// connection to its answer.
+// Usage: load_clients SOCKET CLIENTS MONITORS [STALLED]
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -62,17 +65,22 @@ enum State { kAsked, kSaidGoodbye, kDone, kFailed };
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: load_clients SOCKET CLIENTS MONITORS\n");
+    if (argc != 4 && argc != 5) {
+        fprintf(stderr, "usage: load_clients SOCKET CLIENTS MONITORS [STALLED]\n");
         return 2;
     }
     const char* path = argv[1];
-    const int clients = atoi(argv[2]), monitors = atoi(argv[3]);
+    const int clients = atoi(argv[2]), monitors = atoi(argv[3]), stalled = argc == 5 ? atoi(argv[4]) : 0;
 
     std::vector<pollfd> fds;
     for (int m = 0; m < monitors; ++m) {
         fds.push_back({connect_to(path), POLLIN, 0});
         send_request(fds.back().fd, kMonitor, 0);
+    }
+    std::vector<int> stalls;
+    for (int s = 0; s < stalled; ++s) {
+        stalls.push_back(connect_to(path));
+        if (send(stalls.back(), "", 1, MSG_NOSIGNAL) != 1) perror("send");
     }
     Clock::time_point start = Clock::now();
     std::vector<State> state(clients, kAsked);
@@ -80,6 +88,12 @@ int main(int argc, char** argv) {
         fds.push_back({connect_to(path), POLLIN, 0});
         send_request(fds.back().fd, kInputFormat, (uint32_t)(c % kInputs));
     }
+    Clock::time_point asked = Clock::now();
+    int another = connect_to(path);
+    send_request(another, kInputFormat, 0);
+    const bool another_answered = recv_response(another) == kInputFormatAnswer;
+    const double another_wait = std::chrono::duration<double>(Clock::now() - asked).count();
+    close(another);
 
     std::vector<int> announced(monitors, 0);
     int finished = 0, answered = 0, goodbyes = 0, announcements = 0;
@@ -127,11 +141,14 @@ int main(int argc, char** argv) {
     }
     for (const pollfd& p : fds)
         if (p.fd >= 0) close(p.fd);
+    for (int fd : stalls) close(fd);
 
     double seconds = std::chrono::duration<double>(last_answer - start).count();
     printf("%d clients: %d answered, %d goodbyes answered\n", clients, answered, goodbyes);
     printf("%d monitors: %d announcements (%d expected)\n", monitors, announcements, monitors * kInputs);
     printf("time from the first connection to the last answer: %.3f s (%.0f clients/s)\n", seconds,
            seconds > 0 ? clients / seconds : 0.0);
-    return answered == clients && goodbyes == clients && announcements == monitors * kInputs ? 0 : 1;
+    printf("another client, with %d stalled peers: %s after %.3f s\n", stalled,
+           another_answered ? "answered" : "NOT answered", another_wait);
+    return another_answered && answered == clients && goodbyes == clients && announcements == monitors * kInputs ? 0 : 1;
 }

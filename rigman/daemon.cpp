@@ -1,9 +1,13 @@
 #include "daemon.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
@@ -52,6 +56,20 @@ bool daemon_serving() {
     return serving;
 }
 
+// Removes a socket left at the daemon's path by an earlier start; anything
+// else there is not the daemon's to remove, and it does not start.
+bool clear_socket_path() {
+    const sockaddr_un addr = daemon_address();
+    struct stat found;
+    if (lstat(addr.sun_path, &found) != 0) return true;
+    if (!S_ISSOCK(found.st_mode)) {
+        __log_print_error("%s(%d): %s is not a socket, left in place", __FUNCTION__, __LINE__, addr.sun_path);
+        return false;
+    }
+    unlink(addr.sun_path);
+    return true;
+}
+
 // The listening socket at the daemon's path, or -1 after a logged failure.
 // It does not block: a connection that goes before it is accepted costs the
 // loop nothing.
@@ -62,7 +80,12 @@ int listen_on_socket() {
         return -1;
     }
     sockaddr_un addr = daemon_address();
-    if (bind(fd, (const sockaddr*)&addr, sizeof addr) != 0) {
+    // Its owner's alone, whatever the umask: peers name files that the
+    // daemon reads.
+    mode_t umask_before = umask(0177);
+    int bound = bind(fd, (const sockaddr*)&addr, sizeof addr);
+    umask(umask_before);
+    if (bound != 0) {
         __log_print_error("%s(%d), bind failed, err=%d", __FUNCTION__, __LINE__, errno);
         close(fd);
         return -1;
@@ -77,8 +100,8 @@ int listen_on_socket() {
     return fd;
 }
 
-// Closes a connection (releasing its hook and monitor unless the object has
-// closed it already) and deletes the object.
+// Closes a connection (releasing its hook, monitor and outbox unless the
+// object has closed it already) and deletes the object.
 void drop(daemon_client* client) {
     if (client->fd >= 0) {
         client->on_remove();
@@ -87,12 +110,50 @@ void drop(daemon_client* client) {
     delete client;
 }
 
-// Readable, as select would report it: data, end of stream or an error.
-bool ready(const pollfd& p) { return (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0; }
+using Clock = std::chrono::steady_clock;
+
+// Descriptors kept free for the board's own work (device nodes, files that
+// requests name) however many peers connect.
+const int kReserveDescriptors = 16;
+
+// How long accepting pauses, when a descriptor shortage does not end sooner
+// with a connection closing.
+const std::chrono::seconds kAcceptPause(1);
+
+// Connections the service may hold: its descriptor limit less those it has
+// open now and the reserve.
+size_t connection_room() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > 1u << 20)
+        limit.rlim_cur = 1u << 20;
+    const int probed = limit.rlim_cur < 4096 ? (int)limit.rlim_cur : 4096;
+    int open_now = 0;
+    for (int fd = 0; fd < probed; ++fd)
+        if (fcntl(fd, F_GETFD) != -1) ++open_now;
+    long room = (long)limit.rlim_cur - open_now - kReserveDescriptors;
+    return room > 0 ? (size_t)room : 0;
+}
+
+// Only root and the daemon's own user may talk to it.
+bool peer_admitted(int fd) {
+    ucred cred = {};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+        __log_print_error("%s(%d): SO_PEERCRED failed, err=%d", __FUNCTION__, __LINE__, errno);
+        return false;
+    }
+    if (cred.uid == 0 || cred.uid == geteuid()) return true;
+    __log_print_error("%s(%d): connection of pid %d, uid %u refused", __FUNCTION__, __LINE__, (int)cred.pid,
+                      (unsigned)cred.uid);
+    return false;
+}
+
+// Ready, as select would report it: the events asked for, end of stream or an error.
+bool ready(const pollfd& p, short events) { return (p.revents & (events | POLLHUP | POLLERR)) != 0; }
 
 class service {
 public:
-    service(int listener, int timer) : listener_(listener), timer_(timer) {}
+    service(int listener, int timer) : listener_(listener), timer_(timer), room_(connection_room()) {}
 
     // Serves until a signal or a failed wait; then closes every connection,
     // removes the socket and stops the board.
@@ -103,6 +164,7 @@ public:
         sigemptyset(&quit_signals);
         sigaddset(&quit_signals, SIGTERM);
         sigaddset(&quit_signals, SIGINT);
+        sigaddset(&quit_signals, SIGHUP);
         sigprocmask(SIG_BLOCK, &quit_signals, &serving);
         while (!s_quit && pass(serving)) {
         }
@@ -115,21 +177,38 @@ public:
     }
 
 private:
-    // One pass of the loop; false ends the service.
+    // One pass of the loop; false ends the service. It waits only in ppoll:
+    // for a peer, the tick, a signal, or the next time a peer is due.
     bool pass(const sigset_t& wait_mask) {
+        Clock::time_point now = Clock::now();
+        const bool accepting = now >= paused_until_;
+        Clock::time_point wake = accepting ? Clock::time_point::max() : paused_until_;
         watch_.clear();
-        watch_.push_back(pollfd{listener_, POLLIN, 0});
+        watch_.push_back(pollfd{accepting ? listener_ : -1, POLLIN, 0});
         watch_.push_back(pollfd{timer_, POLLIN, 0});
-        for (daemon_client* client : clients) watch_.push_back(pollfd{client->fd, POLLIN, 0});
-        if (ppoll(watch_.data(), watch_.size(), nullptr, &wait_mask) < 0) {
+        for (daemon_client* client : clients) {
+            short events = (short)((client->leaving ? 0 : POLLIN) | (outbox_waiting(client->fd) ? POLLOUT : 0));
+            watch_.push_back(pollfd{client->fd, events, 0});
+            wake = std::min(wake, client->deadline());
+        }
+        timespec wait = {0, 0};
+        if (wake != Clock::time_point::max() && wake > now) {
+            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count() + 1000000;
+            wait = {(time_t)(ns / 1000000000), (long)(ns % 1000000000)};
+        }
+        if (ppoll(watch_.data(), watch_.size(), wake == Clock::time_point::max() ? nullptr : &wait, &wait_mask) < 0) {
             if (errno != EINTR) __log_print_error("%s(%d): select failed! err=%d", __FUNCTION__, __LINE__, errno);
             return false;
         }
         if (s_quit) return false;
-        if (ready(watch_[0])) accept_one();
-        if (ready(watch_[1])) tick();
-        for (size_t i = 0; i < clients.size(); ++i)
-            if (ready(watch_[2 + i])) clients[i]->on_read();
+        if (ready(watch_[0], POLLIN)) accept_one();
+        if (ready(watch_[1], POLLIN)) tick();
+        now = Clock::now();
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const bool due = now >= clients[i]->deadline();
+            if (due || ready(watch_[2 + i], watch_[2 + i].events & POLLIN)) clients[i]->on_read();
+            if (due || ready(watch_[2 + i], watch_[2 + i].events & POLLOUT)) clients[i]->on_write();
+        }
         sweep();
         for (daemon_client* client : new_clients_) {
             client->on_added();
@@ -139,12 +218,23 @@ private:
         return true;
     }
 
-    // Watched from the next pass on. The connection does not block, so that
-    // a peer that stalls in a record costs the loop a bounded wait (framing).
+    // Watched from the next pass on; the connection does not block. Short of
+    // descriptors (or of room beside the reserve), accepting pauses until a
+    // connection closes or a while has passed, with one line per shortage.
     void accept_one() {
-        int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = clients.size() + new_clients_.size() < room_
+                     ? accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)
+                     : (errno = EMFILE, -1);
         if (fd < 0) {
-            __log_print_error("%s(%d): accept failed, err=%d", __FUNCTION__, __LINE__, errno);
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR) return;
+            if (!short_) __log_print_error("%s(%d): accept failed, err=%d", __FUNCTION__, __LINE__, errno);
+            short_ = true;
+            paused_until_ = Clock::now() + kAcceptPause;
+            return;
+        }
+        short_ = false;
+        if (!peer_admitted(fd)) {
+            close(fd);
             return;
         }
         new_clients_.push_back(daemon_client::accepted(fd));
@@ -163,13 +253,16 @@ private:
         arm_tick(timer_);
     }
 
+    // A connection that closes ends a descriptor shortage's pause.
     void sweep() {
         std::vector<daemon_client*> kept;
         for (daemon_client* client : clients) {
-            if (client->alive)
+            if (client->alive) {
                 kept.push_back(client);
-            else
+            } else {
                 drop(client);
+                paused_until_ = Clock::time_point::min();
+            }
         }
         clients.swap(kept);
     }
@@ -191,6 +284,9 @@ private:
 
     int listener_;
     int timer_;
+    const size_t room_;
+    bool short_ = false;  // in a descriptor shortage, logged once
+    Clock::time_point paused_until_ = Clock::time_point::min();
     std::vector<daemon_client*> new_clients_;
     std::vector<pollfd> watch_;
 };
@@ -248,9 +344,10 @@ void run_daemon() {
         __log_print_error("%s(%d): a daemon already serves %s", __FUNCTION__, __LINE__, daemon_address().sun_path);
         return;
     }
-    unlink(daemon_address().sun_path);
+    if (!clear_socket_path()) return;
     signal(SIGTERM, sig_handler);
     signal(SIGINT, sig_handler);
+    signal(SIGHUP, sig_handler);
     int listener = listen_on_socket();
     if (listener < 0) return;
 

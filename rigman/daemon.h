@@ -22,7 +22,7 @@ extern volatile sig_atomic_t s_quit;
 extern bool TARN_RIGMAN_SHOW_MORE_FORMAT_INFO;
 extern int TARN_RIGMAN_POLLING_DURATION;
 
-// SIGTERM and SIGINT: records the signal and sets s_quit.
+// SIGTERM, SIGINT and SIGHUP: records the signal and sets s_quit.
 void sig_handler(int signo);
 
 // One tick: the board's idle work, then every connection's.

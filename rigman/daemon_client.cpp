@@ -14,7 +14,13 @@ namespace __rigman_detail__ {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 const uint32_t kMonitorRequest = 0x10D;
+
+// How long a peer has for the rest of a request once its first byte came, and
+// for taking its last answers after the goodbye.
+const std::chrono::seconds kPeerTime(3);
 
 }  // namespace
 
@@ -26,13 +32,20 @@ daemon_client* daemon_client::accepted(int fd) {
 
 void daemon_client::on_added() {
     alive = true;
+    outbox_open(fd);
     monitor = on_monitor_tarn_input_format::client_added(fd);
     hook = daemon_client_added(fd);
 }
 
 void daemon_client::on_read() {
-    req_t req = {};  // payload bytes the peer did not send read as 0
-    int n = recv_req(fd, req);
+    if (!alive || leaving) return;
+    const bool fresh = arriving.have == 0;
+    int n = recv_req_part(fd, arriving);
+    if (fresh && arriving.have > 0) due = Clock::now() + kPeerTime;
+    if (n < 0 && errno == EAGAIN) {
+        if (arriving.have == 0 || Clock::now() < due) return;
+        n = recv_req_overdue(fd, arriving);
+    }
     if (n == 0) {
         alive = false;
         return;
@@ -42,33 +55,57 @@ void daemon_client::on_read() {
         alive = false;
         return;
     }
+    req_t& req = arriving.r;
     resp_t resp = {};  // id 0: an executor that fills nothing answers nothing
     alive = on_req_impl(req, resp);
     if (resp.h.id != 0) {
         int sent = send_resp(fd, resp);
         if (sent < 0) {
             __log_print_error("%s(%d): send_resp = %d, unexpected value", __FUNCTION__, __LINE__, sent);
-            alive = false;
+        } else if (!alive && outbox_waiting(fd)) {
+            alive = leaving = true;
+            due = Clock::now() + kPeerTime;
         }
-        if (!alive) {
-            on_remove();
-            close(fd);
-            fd = -1;
-        }
+        if (sent < 0 || !alive) close_now();
     }
     last_req = req;
     last_resp = resp;
 }
 
+void daemon_client::on_write() {
+    if (!alive || fd < 0) return;
+    if (!outbox_flush(fd)) {
+        __log_print_error("%s(%d): send_resp failed, err=%d", __FUNCTION__, __LINE__, errno);
+        alive = false;
+    } else if (leaving && !outbox_waiting(fd)) {
+        close_now();
+    } else if (leaving && Clock::now() >= due) {
+        __log_print_error("%s(%d): fd=%d, answers not taken, err=%d", __FUNCTION__, __LINE__, fd, ETIMEDOUT);
+        alive = false;
+    }
+}
+
+Clock::time_point daemon_client::deadline() const {
+    return leaving || arriving.have > 0 ? due : Clock::time_point::max();
+}
+
 void daemon_client::on_idle() {
-    if (!alive) return;
+    if (!alive || leaving) return;
     if (last_req.h.id == kMonitorRequest)
         alive = on_monitor_tarn_input_format::client_idle(monitor);
     else
         alive = daemon_client_idle(hook, last_req);
 }
 
+void daemon_client::close_now() {
+    on_remove();
+    close(fd);
+    fd = -1;
+    alive = false;
+}
+
 void daemon_client::on_remove() {
+    outbox_close(fd);
     daemon_client_remove(hook);
     on_monitor_tarn_input_format::client_remove(monitor);
     monitor = nullptr;

@@ -2,9 +2,9 @@
 
 #include <boost/thread/tss.hpp>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <poll.h>
+#include <map>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,35 +47,54 @@ int connect_to_daemon() {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Answers that the daemon's peers have not taken yet, by connection.
+// The daemon is single-threaded; clients never open one.
+std::map<int, std::string> s_outboxes;
 
-// How long a record may take to come in, or to go out, on a connection that
-// does not block (the daemon's): a peer that stalls longer loses it.
-const std::chrono::milliseconds kPeerWait(250);
-
-// Waits for events on a descriptor that does not block, until the deadline;
-// false with errno ETIMEDOUT when it passed.
-bool wait_for(int fd, short events, Clock::time_point deadline) {
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd p = {fd, events, 0};
-        int n = left > 0 ? poll(&p, 1, (int)left) : 0;
-        if (n > 0) return true;
-        if (n == 0) {
-            errno = ETIMEDOUT;
-            return false;
-        }
-        if (errno != EINTR) return false;
-    }
-}
+// Beyond this many bytes waiting, a peer that does not read loses its
+// connection: over 180 of the largest answers (the socket's own buffer holds
+// more before them), 16 MB for a thousand such peers at most.
+const size_t kOutboxBound = 16 * 1024;
 
 bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
-int write_until(int fd, const unsigned char* buf, int len, Clock::time_point deadline) {
-    int left = len;
-    while (left > 0) {
-        ssize_t n = send(fd, buf, (size_t)left, MSG_NOSIGNAL);  // a closed peer is an error, not SIGPIPE
-        if (n < 0 && would_block() && wait_for(fd, POLLOUT, deadline)) continue;
+// Sends what the socket takes now; the bytes sent, or -1 (logged).
+ssize_t send_some(int fd, const char* buf, size_t len, int flags) {
+    ssize_t n = send(fd, buf, len, flags | MSG_NOSIGNAL);  // a closed peer is an error, not SIGPIPE
+    if (n < 0 && would_block()) return 0;
+    if (n < 0) __log_print_error("%s(%d): write failed, fd=%d, err=%d", "write_all", __LINE__, fd, errno);
+    return n;
+}
+
+// Appends to a connection's queue what its peer does not take at once,
+// never waiting.
+bool queue_or_send(int fd, std::string& box, const unsigned char* buf, int len) {
+    size_t off = 0;
+    if (box.empty()) {
+        ssize_t n = send_some(fd, (const char*)buf, (size_t)len, MSG_DONTWAIT);
+        if (n < 0) return false;
+        off = (size_t)n;
+    }
+    box.append((const char*)buf + off, len - off);
+    return true;
+}
+
+// Whether a record of size bytes may join fd's queue: a record is queued
+// whole or not at all (ENOBUFS).
+bool outbox_room(int fd, size_t size) {
+    auto box = s_outboxes.find(fd);
+    if (box == s_outboxes.end() || box->second.size() + size <= kOutboxBound) return true;
+    errno = ENOBUFS;
+    return false;
+}
+
+}  // namespace
+
+int write_all(int fd, const unsigned char* buf, int len) {
+    auto box = s_outboxes.find(fd);
+    if (box != s_outboxes.end()) return queue_or_send(fd, box->second, buf, len) ? len : -1;
+    for (int left = len; left > 0;) {
+        ssize_t n = send(fd, buf, (size_t)left, MSG_NOSIGNAL);
         if (n <= 0) {
             __log_print_error("%s(%d): write failed, fd=%d, err=%d", "write_all", __LINE__, fd, errno);
             return -1;
@@ -86,9 +105,23 @@ int write_until(int fd, const unsigned char* buf, int len, Clock::time_point dea
     return len;
 }
 
-}  // namespace
+void outbox_open(int fd) { s_outboxes[fd].clear(); }
 
-int write_all(int fd, const unsigned char* buf, int len) { return write_until(fd, buf, len, Clock::now() + kPeerWait); }
+void outbox_close(int fd) { s_outboxes.erase(fd); }
+
+bool outbox_waiting(int fd) {
+    auto box = s_outboxes.find(fd);
+    return box != s_outboxes.end() && !box->second.empty();
+}
+
+bool outbox_flush(int fd) {
+    auto box = s_outboxes.find(fd);
+    if (box == s_outboxes.end() || box->second.empty()) return true;
+    ssize_t n = send_some(fd, box->second.data(), box->second.size(), MSG_DONTWAIT);
+    if (n < 0) return false;
+    box->second.erase(0, (size_t)n);
+    return true;
+}
 
 namespace {
 
@@ -106,13 +139,12 @@ bool fits(int fd, const R& r, const char* func, const char* name) {
 template <typename R>
 int send_record(int fd, const R& r, const char* func, const char* name) {
     if (!fits(fd, r, func, name)) return -1;
-    Clock::time_point deadline = Clock::now() + kPeerWait;
-    if (write_until(fd, (const unsigned char*)&r.h, sizeof r.h, deadline) < 0) {
+    if (!outbox_room(fd, sizeof r.h + r.h.payload_size) || write_all(fd, (const unsigned char*)&r.h, sizeof r.h) < 0) {
         __log_print_error("%s(%d), write_all failed, fd=%d, %s.h.id=0x%X, err=%d", func, __LINE__, fd, name, r.h.id,
                           errno);
         return -1;
     }
-    if (write_until(fd, r.u.raw, (int)r.h.payload_size, deadline) < 0) {
+    if (write_all(fd, r.u.raw, (int)r.h.payload_size) < 0) {
         __log_print_error("%s(%d), write_all failed, fd=%d, %s.h.id=0x%X, %s.h.payload_size=%d, err=%d", func,
                           __LINE__, fd, name, r.h.id, name, (int)r.h.payload_size, errno);
         return -1;
@@ -120,53 +152,92 @@ int send_record(int fd, const R& r, const char* func, const char* name) {
     return (int)(sizeof r.h + r.h.payload_size);
 }
 
-// Reads len bytes as the stream delivers them, in one piece or several: len,
-// fewer when the stream ends first, or -1 when a read fails. errno is 0 unless
-// a read failed. A descriptor that does not block gets until the deadline for
-// the whole; a stall beyond it fails with ETIMEDOUT.
-int read_full(int fd, void* buf, uint32_t len, Clock::time_point deadline) {
-    errno = 0;
-    uint32_t done = 0;
-    while (done < len) {
-        ssize_t n = read(fd, (char*)buf + done, len - done);
-        if (n < 0 && would_block() && wait_for(fd, POLLIN, deadline)) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += (uint32_t)n;
-    }
-    return (int)done;
-}
+// The names a record's messages use: the function, the record, the word for
+// the byte count; reset_is_end: a reset before the header is end of stream.
+struct record_names {
+    const char* func;
+    const char* name;
+    const char* count;
+    bool reset_is_end;
+};
 
-// reset_is_end: a reset connection before the header counts as end of stream.
-// count: the word for the byte count in the messages.
+const record_names kReqNames = {"recv_req", "req", "read_bytes", true};
+const record_names kRespNames = {"recv_resp", "resp", "read_size", false};
+
+// A record that ended or failed part way: logged, -1 with errno err. n is the
+// bytes of the part (header or payload) that came, or -1 when a read failed.
 template <typename R>
-int recv_record(int fd, R& r, bool reset_is_end, const char* func, const char* name, const char* count) {
-    Clock::time_point deadline = Clock::now() + kPeerWait;
-    int n = read_full(fd, &r.h, sizeof r.h, deadline);
-    if (n == 0) return 0;
-    if (n != (int)sizeof r.h) {
-        if (n < 0 && errno == ECONNRESET && reset_is_end) return 0;
-        __log_print_error("%s(%d), read failed, fd=%d, %s=%u, err=%d", func, __LINE__, fd, count, (unsigned)n, errno);
-        return -1;
-    }
-    if (!fits(fd, r, func, name)) return -1;
-    n = read_full(fd, r.u.raw, r.h.payload_size, deadline);
-    if (n == (int)r.h.payload_size) return (int)sizeof r.h + n;
-    if (n == 0) return 0;
-    __log_print_error("%s(%d), read failed, fd=%d, %s.h.id=0x%X, %s=%u, err=%d", func, __LINE__, fd, name, r.h.id,
-                      count, (unsigned)n, errno);
+int cut(int fd, const partial_record<R>& part, int n, int err, const record_names& names) {
+    if (part.have < sizeof part.r.h)
+        __log_print_error("%s(%d), read failed, fd=%d, %s=%u, err=%d", names.func, __LINE__, fd, names.count,
+                          (unsigned)n, err);
+    else
+        __log_print_error("%s(%d), read failed, fd=%d, %s.h.id=0x%X, %s=%u, err=%d", names.func, __LINE__, fd,
+                          names.name, part.r.h.id, names.count, (unsigned)n, err);
+    errno = err;
     return -1;
 }
 
+// Reads what the stream holds of the record, never more than the record:
+// 8 + payload size once it is whole (part then starts over), 0 when the
+// stream ended before it or right after its header, -1 on failure (logged);
+// -1 with errno EAGAIN (not logged) while a descriptor that does not block
+// has no more yet.
+template <typename R>
+int take_record(int fd, partial_record<R>& part, const record_names& names) {
+    for (;;) {
+        if (part.have == 0) part.r = R();  // payload bytes the peer did not send read as 0
+        const uint32_t head = sizeof part.r.h;
+        if (part.have == head && !fits(fd, part.r, names.func, names.name)) return -1;
+        const uint32_t whole = part.have < head ? head : head + part.r.h.payload_size;
+        if (part.have == whole) {
+            part.have = 0;
+            return (int)whole;
+        }
+        char* at = part.have < head ? (char*)&part.r.h + part.have : (char*)part.r.u.raw + (part.have - head);
+        ssize_t n = read(fd, at, whole - part.have);
+        if (n > 0) {
+            part.have += (uint32_t)n;
+            continue;
+        }
+        const int done = (int)(part.have < head ? part.have : part.have - head);
+        if (n == 0) {
+            if (done == 0) {
+                part.have = 0;
+                return 0;
+            }
+            return cut(fd, part, done, 0, names);
+        }
+        if (would_block()) return -1;
+        if (errno == EINTR) continue;
+        if (part.have == 0 && errno == ECONNRESET && names.reset_is_end) return 0;
+        return cut(fd, part, -1, errno, names);
+    }
+}
+
+// A whole record from a descriptor that waits for it.
+template <typename R>
+int recv_record(int fd, R& r, const record_names& names) {
+    partial_record<R> part;
+    int n = take_record(fd, part, names);
+    if (n < 0 && would_block()) return cut(fd, part, -1, errno, names);  // a receive timeout the caller set
+    if (n > 0) r = part.r;
+    return n;
+}
+
 }  // namespace
+
+int recv_req_part(int fd, partial_req& part) { return take_record(fd, part, kReqNames); }
+
+int recv_req_overdue(int fd, const partial_req& part) { return cut(fd, part, -1, ETIMEDOUT, kReqNames); }
 
 int send_req(int fd, const req_t& req) { return send_record(fd, req, __FUNCTION__, "req"); }
 
 int send_resp(int fd, const resp_t& resp) { return send_record(fd, resp, __FUNCTION__, "resp"); }
 
-int recv_req(int fd, req_t& req) { return recv_record(fd, req, true, __FUNCTION__, "req", "read_bytes"); }
+int recv_req(int fd, req_t& req) { return recv_record(fd, req, kReqNames); }
 
-int recv_resp(int fd, resp_t& resp) { return recv_record(fd, resp, false, __FUNCTION__, "resp", "read_size"); }
+int recv_resp(int fd, resp_t& resp) { return recv_record(fd, resp, kRespNames); }
 
 int recv_resp(int fd, const resp_id_t& expected, resp_t& resp) {
     int n = recv_resp(fd, resp);

@@ -22,25 +22,46 @@ int connect_to_daemon();
 // Says goodbye, closes fd whatever happens, and returns -1.
 int disconnect_from_daemon(int fd);
 
-// len on success, a negative value on failure (errno set).
+// len on success, a negative value on failure (errno set). On a connection
+// with an outbox it never waits: see outbox_open.
 int write_all(int fd, const unsigned char* buf, int len);
-
-// On a descriptor that does not block (the daemon's connections) a record
-// must come in, or go out, whole within a quarter of a second: a peer that
-// stalls longer makes the read or the write fail with ETIMEDOUT. A blocking
-// descriptor waits as long as its peer takes.
 
 // 8 + payload size on success, -1 on failure. A record whose payload_size does
 // not fit its union is refused.
 int send_req(int fd, const req_t& req);
 int send_resp(int fd, const resp_t& resp);
 
+// The daemon's connections never make it wait: what a peer does not take at
+// once waits, in order, in the connection's outbox, and a send that would
+// take the outbox past its bound fails with ENOBUFS. outbox_flush sends what
+// the peer takes now; false when that send failed (logged).
+void outbox_open(int fd);
+void outbox_close(int fd);
+bool outbox_waiting(int fd);
+bool outbox_flush(int fd);
+
 // 8 + payload size; 0 when the peer has closed; -1 on failure, including a
-// partial record and a payload_size that does not fit the union.
+// partial record and a payload_size that does not fit the union. They wait for
+// the whole record.
 int recv_req(int fd, req_t& req);
 int recv_resp(int fd, resp_t& resp);
 // As recv_resp, but end of stream and an id other than expected.id are -1.
 int recv_resp(int fd, const resp_id_t& expected, resp_t& resp);
+
+// What has arrived so far of a record, kept between reads.
+template <typename R>
+struct partial_record {
+    R r;
+    uint32_t have = 0;  // bytes of header and payload
+};
+using partial_req = partial_record<req_t>;
+
+// Takes what a connection holds of its next request, never waiting: as
+// recv_req once part.r is whole (part then starts over); -1 with errno EAGAIN,
+// nothing logged, while more must come.
+int recv_req_part(int fd, partial_req& part);
+// Gives up a request that stopped coming in: logged, -1 with errno ETIMEDOUT.
+int recv_req_overdue(int fd, const partial_req& part);
 
 // send_req, then recv_resp with the expected id.
 int req_resp(int fd, const req_t& req, const resp_id_t& expected, resp_t& resp);

@@ -1,5 +1,6 @@
 // rigman: the board daemon ("--daemon") or, with any other arguments, its
 // command-line client.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -15,13 +16,17 @@ int main(int argc, char** argv) {
     // Each log line reaches a pipe or file when it is printed: a monitoring
     // client ended by a signal loses nothing it has printed.
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool daemon_role = argc == 2 && strcmp(argv[1], "--daemon") == 0;
+    // A daemon's log line to a reader that has gone is a failed write, not
+    // its end; likewise a peer that has gone (framing sends without SIGPIPE too).
+    if (daemon_role) signal(SIGPIPE, SIG_IGN);
     __rigman_detail__::init_modules();
 
     __rigman_detail__::g_argc = argc;
     __rigman_detail__::g_argv = argv;
     __log_print_debug("rigman version %d.%d.%d (build time: %s %s)", 1, 9, 0, __DATE__, __TIME__);
 
-    if (argc == 2 && strcmp(argv[1], "--daemon") == 0) {
+    if (daemon_role) {
         run_daemon();
     } else {
         __rigman_detail__::req_t req = {};

@@ -1,8 +1,11 @@
 #include "TARNBoardInfo.h"
 
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "board_codes.h"
 #include "platform.h"
@@ -169,12 +172,31 @@ bool IsMatch(char** cursor, int* remaining, const char* token) {
     return true;
 }
 
+namespace {
+
+// The whole of a regular file, opened without waiting (a FIFO or a device
+// there would hold the open or the read); false for anything else.
+bool read_regular_file(const std::string& path, std::string& text) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[4096];
+    ssize_t n = 0;
+    while (ok && (n = read(fd, buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
+    close(fd);
+    return ok && n == 0;
+}
+
+}  // namespace
+
 void LoadBoardInfo() {
-    std::ifstream file(platform::path("/etc/board_info").c_str());
-    if (!file.is_open()) {
+    std::string text;
+    if (!read_regular_file(platform::path("/etc/board_info"), text)) {
         __log_print_error("%s(%d): failed to load board info", __FUNCTION__, __LINE__);
         return;
     }
+    std::istringstream file(text);
 
     std::string line;
     if (!std::getline(file, line)) {

@@ -12,20 +12,13 @@
 #include "boardsim/backdoor.h"
 #include "daemon_fixture.h"
 #include "framing.h"
+#include "peer_probes.h"
 
 using namespace __rigman_detail__;
 
 namespace {
 
 using Daemon = DaemonTest;
-
-// Whether the daemon closed fd without sending anything (reset when it left
-// bytes unread).
-bool closed_without_answer(int fd) {
-    char byte;
-    ssize_t n = recv(fd, &byte, 1, 0);
-    return n == 0 || (n < 0 && errno == ECONNRESET);
-}
 
 TEST_F(Daemon, ServesTheTemperature) {
     start_daemon();
@@ -120,38 +113,6 @@ TEST_F(Daemon, BadRecordsCloseOnlyTheirConnection) {
     close(watcher);
 }
 
-// A temperature request on a fresh connection fd, answered within a second.
-bool served_within_a_second(int fd) {
-    if (fd < 0) return false;
-    timeval limit = {1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    req_t req = {};
-    req.h = {0x123, 4};
-    resp_t resp = {};
-    bool served = req_resp(fd, req, resp_id_t{0x8123}, resp) == 24;
-    close(fd);
-    return served;
-}
-
-// Sends what the socket takes without waiting; the bytes sent.
-size_t send_what_fits(int fd, const std::vector<uint8_t>& bytes) {
-    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    return n > 0 ? (size_t)n : 0;
-}
-
-// Whether the daemon has dropped fd: end of stream (or reset) once what it
-// sent before is read.
-bool dropped(int fd) {
-    timeval limit = {5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    char buf[4096];
-    for (;;) {
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
-        if (n < 0) return false;
-    }
-}
-
 // Peers that stall the daemon's loop unless it bounds its waits on them.
 struct HostilePeer {
     const char* name;
@@ -159,27 +120,11 @@ struct HostilePeer {
     const char* logged;  // when the daemon gives the peer up
 };
 
-std::vector<uint8_t> record_bytes(uint32_t id, uint32_t payload_size, size_t keep) {
-    std::vector<uint8_t> bytes(8 + payload_size);
-    memcpy(bytes.data(), &id, 4);
-    memcpy(bytes.data() + 4, &payload_size, 4);
-    bytes.resize(keep);
-    return bytes;
-}
-
 const HostilePeer kHostilePeers[] = {
     {"half a header", [] { return record_bytes(0x102, 4, 4); }, "ERROR[RIGMAN]: on_read(N): recv_req failed, err=110"},
     {"a header and half its payload", [] { return record_bytes(0x11F, 4100, 8 + 2050); },
      "ERROR[RIGMAN]: on_read(N): recv_req failed, err=110"},
-    {"requests whose answers it never reads",
-     [] {
-         std::vector<uint8_t> many;
-         for (int i = 0; i < 20000; ++i) {
-             std::vector<uint8_t> one = record_bytes(0x123, 4, 12);
-             many.insert(many.end(), one.begin(), one.end());
-         }
-         return many;
-     },
+    {"requests whose answers it never reads", unread_requests,
      "ERROR[RIGMAN]: on_read(N): send_resp = -1, unexpected value"},
 };
 

@@ -1,7 +1,8 @@
 // libFuzzer target: a peer's byte stream through the daemon's receive,
 // dispatch, tick and answer path, on the simulated WREN4HDMI_V14 board. The
 // stream goes in over a socket pair, as a connection's would; each record read
-// is followed by a tick, and the answers are taken in as they come.
+// is followed by a tick, and the answers are taken in as they come (those
+// that waited in the connection's queue sent on).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         client->on_read();
         daemon_tick();
         drain(peer);
+        client->on_write();
     }
 
     if (client->fd >= 0) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -181,6 +182,28 @@ TEST_F(BoardInfo, MissingOrEmptyFileLogsOneErrorAndClearsBothCodes) {
             << lines[0];
         EXPECT_EQ(0u, TARN_BOARD_TYPE);
         EXPECT_EQ(0u, TARN_SUBBOARD_TYPE);
+    }
+}
+
+TEST_F(BoardInfo, OnlyARegularFileIsRead) {
+    const std::string path = root_ + "/etc/board_info";
+    const struct {
+        const char* kind;
+        int (*make)(const char*);
+    } cases[] = {
+        {"FIFO", [](const char* p) { return mkfifo(p, 0644); }},  // would hold the open until a writer came
+        {"directory", [](const char* p) { return mkdir(p, 0755); }},
+    };
+    for (const auto& c : cases) {
+        unlink(path.c_str());
+        ASSERT_EQ(0, c.make(path.c_str())) << c.kind;
+        TARN_BOARD_TYPE = 0x0004E136;
+        auto lines = logged([] { __tarn_boardinfo__::_init_(); });
+        ASSERT_EQ(1u, lines.size()) << c.kind;
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(ERROR\[TARNBoardInfo\]: LoadBoardInfo\(\d+\): failed to load board info)")))
+            << lines[0];
+        EXPECT_EQ(0u, TARN_BOARD_TYPE) << c.kind;
+        rmdir(path.c_str());
     }
 }
 

@@ -246,6 +246,86 @@ TEST_F(Framing, ExpectedIdIsChecked) {
               lines);
 }
 
+// The daemon's side of a connection, which never waits on its peer.
+class NeverWaiting : public Framing {
+protected:
+    void SetUp() override {
+        Framing::SetUp();
+        fcntl(near_, F_SETFL, O_NONBLOCK);
+        outbox_open(near_);
+    }
+    void TearDown() override {
+        outbox_close(near_);
+        Framing::TearDown();
+    }
+};
+
+TEST_F(NeverWaiting, RequestIsTakenAsItArrives) {
+    const uint8_t two[] = {0x23, 0x01, 0, 0, 4, 0, 0, 0, 9, 0, 0, 0, 0x77, 0x07, 0, 0, 0, 0, 0, 0};
+    partial_req part;
+    const size_t cuts[] = {0, 3, 8, 11};
+    for (size_t i = 1; i < 4; ++i) {
+        write_far(two + cuts[i - 1], cuts[i] - cuts[i - 1]);
+        EXPECT_EQ(-1, recv_req_part(near_, part));
+        EXPECT_EQ(EAGAIN, errno);
+        EXPECT_EQ(cuts[i], part.have);
+    }
+    write_far(two + 11, sizeof two - 11);  // the first's last byte and the whole second
+    EXPECT_EQ(12, recv_req_part(near_, part));
+    EXPECT_EQ(0x123u, part.r.h.id);
+    EXPECT_EQ(9, part.r.u.raw[0]);
+    EXPECT_EQ(0u, part.have);
+    EXPECT_EQ(8, recv_req_part(near_, part)) << "the next, with no payload";
+    EXPECT_EQ(0x777u, part.r.h.id);
+    EXPECT_EQ(0, part.r.u.raw[0]) << "nothing left of the first";
+
+    write_far(two, 4);
+    EXPECT_EQ(-1, recv_req_part(near_, part));
+    auto lines = without_source_lines(logged([&] { EXPECT_EQ(-1, recv_req_overdue(near_, part)); }));
+    EXPECT_EQ(ETIMEDOUT, errno);
+    EXPECT_EQ(std::vector<std::string>{fmt("ERROR[RIGMAN-UTILS]: recv_req(N), read failed, fd=%d, "
+                                           "read_bytes=4294967295, err=110",
+                                           near_)},
+              lines);
+}
+
+TEST_F(NeverWaiting, AnswersThePeerDoesNotTakeWaitInOrderUpToABound) {
+    resp_t resp{};
+    const int size = 8 + (int)sizeof resp.u;  // the largest answer
+    resp.h = {0x8123, (uint32_t)sizeof resp.u};
+    int sent = 0;
+    while (!outbox_waiting(near_)) {  // until the socket is full
+        resp.u.raw[0] = (uint8_t)sent++;
+        ASSERT_EQ(size, send_resp(near_, resp));
+    }
+    int queued = 0;
+    int n;
+    auto lines = without_source_lines(logged([&] {
+        for (;;) {
+            resp.u.raw[0] = (uint8_t)(sent + queued);
+            if ((n = send_resp(near_, resp)) < 0) break;
+            ++queued;
+        }
+    }));
+    EXPECT_EQ(ENOBUFS, errno);
+    EXPECT_GE(queued, 16 * 1024 / size - 1) << "up to 16 KiB of answers wait, whole records only";
+    EXPECT_LE(queued, 16 * 1024 / size);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(fmt("ERROR[RIGMAN-UTILS]: send_resp(N), write_all failed, fd=%d, resp.h.id=0x8123, err=105", near_),
+              lines[0]);
+
+    // The peer takes them all, in order, as the queue is flushed.
+    int next = 0;
+    while (next < sent + queued) {
+        ASSERT_TRUE(outbox_flush(near_));
+        resp_t got{};
+        ASSERT_EQ(size, recv_resp(far_, got));
+        EXPECT_EQ((uint8_t)next, got.u.raw[0]);
+        ++next;
+    }
+    EXPECT_FALSE(outbox_waiting(near_));
+}
+
 // The far end plays a daemon that answers the goodbye with the given records.
 class Goodbye : public Framing {
 protected:
