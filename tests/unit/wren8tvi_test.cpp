@@ -185,6 +185,13 @@ TEST_F(Wren8Tvi, ChangedModeIsPushedOnceBetweenTwoDumps) {
         EXPECT_EQ(1u, count_prefix(requests(), "tp2823 TP2802_SET_VIDEO_MODE chip=1 ch=1 mode=" + std::to_string(mode & 7)));
     }
     EXPECT_EQ(3u, boardsim::tp2823_set_count(1, 1));
+
+    // A camera lost and back with the mode last pushed is not pushed again.
+    for (bool lost : {false, true, false}) {
+        boardsim::set_tp2823_input(1, 1, 3, lost);
+        EXPECT_EQ(lost ? 0u : 1920u, read()[5].nWidth);
+    }
+    EXPECT_EQ(4u, boardsim::tp2823_set_count(1, 1));
 }
 
 TEST_F(Wren8Tvi, FailedPushIsNotRepeated) {
