@@ -5,6 +5,7 @@
 
 #include "ZzUtils.h"
 #include "platform.h"
+#include "register_file.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
 #include "log_printers.h"
@@ -19,7 +20,8 @@ tp2802::video_mode_record video_modes[8] = {};
 
 namespace {
 
-const int kChipsCleared = 4;  // every chip the driver can serve
+const int kDriverChips = 4;  // every chip the driver can serve; Start clears them all
+const int kBoardChips = 2;   // chip_base and chip_base + 1
 const int kChannels = 4;
 const int kInputs = 8;
 const uint8_t kNoMode = 7;
@@ -88,17 +90,21 @@ void ReadMode(int input, TARNInputFormat& format, const char* where) {
 
 void Start() {
     chip_base = ZzUtils::GetEnvIntValue("TARN_WREN8TVI_CHIP_BASE", 0);
+    // Both of the board's chips must be chips of the driver; any other base is refused for the default.
+    if (!_board_detail_::InField(chip_base, kDriverChips - kBoardChips + 1, "TARN_WREN8TVI_CHIP_BASE", __FUNCTION__))
+        chip_base = 0;
     __log_print_debug("TARN_WREN8TVI_CHIP_BASE = %d", chip_base);
     fd_tp2802 = platform::dev_open(tp2802::kDevice, O_RDWR);
     if (fd_tp2802 < 0)
         __log_print_error("%s(%d): open \"%s\" failed, err=%d", __FUNCTION__, __LINE__, tp2802::kDevice, errno);
-    for (int chip = 0; chip < kChipsCleared; ++chip)
+    for (int chip = 0; chip < kDriverChips; ++chip)
         for (int channel = 0; channel < kChannels; ++channel) WriteStartRegisters(chip, channel, kCleared);
-    for (int chip = chip_base; chip < chip_base + 2; ++chip)
+    for (int k = 0; k < kBoardChips; ++k)
         for (int channel = 0; channel < kChannels; ++channel) {
+            const int chip = chip_base + k;
             WriteStartRegisters(chip, channel, kSet);
-            video_modes[(chip - chip_base) * kChannels + channel] = {static_cast<uint8_t>(chip),
-                                                                      static_cast<uint8_t>(channel), kNoMode, 0};
+            video_modes[k * kChannels + channel] = {static_cast<uint8_t>(chip), static_cast<uint8_t>(channel),
+                                                    kNoMode, 0};
         }
 }
 
@@ -140,8 +146,9 @@ bool ReadReg(int chip, int channel, int reg, int* value) {
 }
 
 void DumpDebugRegisters() {
-    for (int chip = chip_base; chip < chip_base + 2; ++chip)
+    for (int k = 0; k < kBoardChips; ++k)
         for (int channel = 0; channel < kChannels; ++channel) {
+            const int chip = chip_base + k;
             int first = 0, second = 0;
             ReadReg(chip, channel, kDebugRegister, &first);
             ReadReg(chip, channel, kDebugRegister, &second);

@@ -10,12 +10,13 @@
 namespace _wren8tvi_v10_detail_ {
 
 extern int fd_tp2802;  // the driver's descriptor; -1 when not open
-extern int chip_base;  // the first of the board's two chips
+extern int chip_base;  // the first of the board's two chips: 0 to 2
 // The mode last pushed to the driver, per input; mode 7 until a detection differs.
 extern tp2802::video_mode_record video_modes[8];
 
 // Opens the driver, clears every decoder chip's registers 0x4D and 0x4E and
-// sets those of the board's two chips; failures are logged only.
+// sets those of the board's two chips; failures are logged only. A chip base
+// from the environment outside 0 to 2 is logged as an error and 0 is used.
 void Start();
 void Stop();
 // The eight inputs; a detected mode that differs from the one last pushed is

@@ -187,6 +187,8 @@ bool SetVolume(const Revision& r, HI3531ASOC_MCU& mcu, const SET_VOLUME_IN& in) 
 
 bool SetAudioMixerSourceVolume(const Revision& r, HI3531ASOC_MCU& mcu, int source, int volume) {
     const int slot = kMixerSlot[source & 7];
+    // The codec slot is refused before Run as a whole, not after its register is written.
+    if (slot == kCodecSlot && !CodecTable(r, 0, __FUNCTION__)) return false;
     HISILICON_INTERFACE image;
     uint8_t& reg = image.AudioMixerVolume[slot];
     reg = static_cast<uint8_t>(volume);

@@ -73,6 +73,42 @@ TEST_P(TviStartAndFormats, StartsWithoutMcuAndFollowsTheDetectedModes) {
     EXPECT_EQ(0u, count_prefix(daemon_log(), "DEBUG[HI3531ASOC_MCU]")) << "nor destroyed";
 }
 
+// Bases that would put a board chip outside the driver's four, or overflow
+// past the last one, are refused: the daemon serves chips 0 and 1.
+struct OutsideBase {
+    const char* setting;
+    const char* read;  // as an int
+};
+void PrintTo(const OutsideBase& b, std::ostream* os) { *os << b.setting; }
+
+class TviChipBaseOutside : public TviBoard, public ::testing::WithParamInterface<OutsideBase> {};
+
+INSTANTIATE_TEST_SUITE_P(Extremes, TviChipBaseOutside,
+                         ::testing::Values(OutsideBase{"2147483647", "2147483647"},
+                                           OutsideBase{"0x80000000", "-2147483648"}, OutsideBase{"3", "3"},
+                                           OutsideBase{"0xFFFFFFFF", "-1"}, OutsideBase{"2147483646", "2147483646"}));
+
+TEST_P(TviChipBaseOutside, IsRefusedForChipZeroAndTheDaemonServes) {
+    boardsim::set_tp2823_input(1, 1, 2, false);  // input 5
+    start_daemon({std::string("TARN_WREN8TVI_CHIP_BASE=") + GetParam().setting});
+    EXPECT_TRUE(daemon_logged(std::string("ERROR[RIGMAN]: Start(N): unexpected value, TARN_WREN8TVI_CHIP_BASE = ") +
+                              GetParam().read));
+    EXPECT_TRUE(daemon_logged("DEBUG[RIGMAN]: TARN_WREN8TVI_CHIP_BASE = 0"));
+    const Lines writes = requests("WRITE_REG");
+    ASSERT_EQ(48u, writes.size());
+    EXPECT_EQ("tp2823 TP2802_WRITE_REG chip=0 ch=0 reg=0x4D value=0xF -> 0", writes.at(32));
+    EXPECT_EQ("tp2823 TP2802_WRITE_REG chip=1 ch=3 reg=0x4E value=0xF -> 0", writes.at(47));
+
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: CH05: 100,1, 1920 x 1080 x 0 x 30.00, 2 x 16 x 48000"},
+              rigman({"--tarn_input_format", "5"}).lines);
+    EXPECT_EQ(1u, boardsim::tp2823_set_count(1, 1));
+    // The two dumps around the push read the board's two chips, and every request was answered.
+    EXPECT_EQ(32u, requests("READ_REG").size());
+    EXPECT_EQ(32u, requests("READ_REG chip=0").size() + requests("READ_REG chip=1").size());
+    EXPECT_EQ(1u, count_prefix(daemon_log(), "ERROR"));
+    ASSERT_TRUE(stop_daemon()) << "ended with its socket removed";
+}
+
 TEST_F(TviBoard, RegisterCommandsReachTheDecoders) {
     start_daemon();
     EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, rigman({"--reg_write", "1", "2", "0x4D", "0x1A5"}).lines);

@@ -196,7 +196,7 @@ TEST_F(KeyAndLed, VideoInputAndKeys) {
 TEST_F(KeyAndLed, FPGAChannelsThroughTheSlotMap) {
     const struct {
         int channel, reg;
-    } volumes[] = {{0, 71}, {2, 78}, {3, 79}, {4, 73}, {7, 76}, {8, 79}};
+    } volumes[] = {{0, 71}, {1, 72}, {2, 78}, {3, 79}, {4, 73}, {5, 74}, {6, 75}, {7, 76}, {8, 79}};
     for (const auto& c : volumes) {
         const int slot = c.reg - 71;
         EXPECT_EQ(Lines{"DEBUG[RIGMAN]: FPGA_Volume[" + std::to_string(slot) + "] = 44"},

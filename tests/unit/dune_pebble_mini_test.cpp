@@ -193,6 +193,12 @@ TEST_F(DunePebbleMini, MiniLedsAreWrittenAtOnce) {
                   on_filled([&] { EXPECT_TRUE(mini::SetLED(mcu_, c.index, led)); }));
         EXPECT_EQ(file_with({{c.offset, {1, 2, 3, 4, 5, 6, 7, 8}}}), file()) << c.index;
     }
+    // A negative index would read before the slot map.
+    for (int index : {-1, -8}) {
+        EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetLED(N): unexpected value, index = " + std::to_string(index)},
+                  on_filled([&] { EXPECT_FALSE(mini::SetLED(mcu_, index, led)); }));
+        EXPECT_TRUE(writes().empty());
+    }
     boardsim::set_i2c_nak(0x64);
     EXPECT_EQ(1u, on_filled([&] { EXPECT_FALSE(mini::SetLED(mcu_, 0, led)); }).size()) << "no error line";
     boardsim::clear_i2c_faults(0x64);
@@ -357,6 +363,13 @@ TEST_F(DunePebbleMini, AnalogVideoShiftsOfEachType) {
         EXPECT_EQ(c.log, on_filled([&] { EXPECT_TRUE(dune::SetAnalogVideoShift(mcu_, c.type, c.h, c.v)); }));
         EXPECT_EQ(file_with(c.fields), file()) << (int)c.type;
     }
+    // The horizontal byte goes first: a failed second write leaves the vertical one out.
+    const Lines first_only = {"DEBUG[RIGMAN]: VGAHShift = 0x1; VGAVShift = 0x2",
+                              "ERROR[RIGMAN]: SetAnalogVideoShift(N): mcu.Write failed"};
+    boardsim::set_i2c_nak(0x64, 2);
+    EXPECT_EQ(first_only, on_filled([&] { EXPECT_FALSE(dune::SetAnalogVideoShift(mcu_, 0, 1, 2)); }));
+    EXPECT_EQ(file_with({{124, {1}}}), file());
+    boardsim::clear_i2c_faults(0x64);
     // A failed first write ends it.
     boardsim::set_i2c_nak(0x64);
     EXPECT_EQ(Lines({"DEBUG[RIGMAN]: YUVHShift = 0x1; YUVVShift = 0x2",

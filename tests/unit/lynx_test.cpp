@@ -5,6 +5,7 @@
 #include "LYNX.h"
 #include "board_package_test.h"
 #include "boardsim/gpio_backdoor.h"
+#include "boardsim/gpio_layout.h"
 #include "boardsim/mcu_backdoor.h"
 #include "boardsim/oled_backdoor.h"
 #include "memmap.h"
@@ -33,17 +34,18 @@ struct Package {
     int keys_at;
     int volume_at, volumes;
     bool zero_fill;  // new format records start all zero
+    bool logs_input;  // SetVideoInput tells each source it sets
 };
 
 const Package kPackages[] = {
     {"LYNX40", l40::Run, l40::Stop, l40::OnGetAllFormats, l40::SetVideoInput, l40::SetVolume, l40::SetLED,
-     l40::GetKeyStatus, &l40::g_vidsrc0, 3, 5, 75, 83, 2, false},
+     l40::GetKeyStatus, &l40::g_vidsrc0, 3, 5, 75, 83, 2, false, false},
     {"LYNX40_V14", l40v14::Run, l40v14::Stop, l40v14::OnGetAllFormats, l40v14::SetVideoInput, l40v14::SetVolume,
-     l40v14::SetLED, l40v14::GetKeyStatus, &l40v14::g_vidsrc0, 3, 5, 75, 83, 2, false},
+     l40v14::SetLED, l40v14::GetKeyStatus, &l40v14::g_vidsrc0, 3, 5, 75, 83, 2, false, false},
     {"LYNX45_V10", l45::Run, l45::Stop, l45::OnGetAllFormats, l45::SetVideoInput, l45::SetVolume, l45::SetLED,
-     l45::GetKeyStatus, &l45::g_vidsrc0, 3, 24, 170, 178, 3, true},
+     l45::GetKeyStatus, &l45::g_vidsrc0, 3, 24, 170, 178, 3, true, true},
     {"OTTER50_V10", o50::Run, o50::Stop, o50::OnGetAllFormats, o50::SetVideoInput, o50::SetVolume, o50::SetLED,
-     o50::GetKeyStatus, &o50::g_vidsrc0, 0, 9, 98, 106, 3, true},
+     o50::GetKeyStatus, &o50::g_vidsrc0, 0, 9, 98, 106, 3, true, true},
 };
 
 // A format as "width x height x interlaced x rate".
@@ -128,6 +130,21 @@ TEST_P(LynxPackage, InputFourFollowsTheTrackedSource) {
     EXPECT_EQ("720 x 480 x 0 x 59.94005994", shape(got[4]));
     EXPECT_EQ("0 x 0 x 0 x 0.00000000", shape(got[3]));
 
+    // Input 4's 1440 x 240 rate rule holds at any rate, interlaced only.
+    const struct {
+        uint8_t fps, flags;
+        const char* shape;
+    } input4[] = {
+        {25, 0x01, "1440 x 480 x 1 x 24.97502498"},
+        {50, 0x03, "1440 x 480 x 1 x 49.95004995"},
+        {30, 0x00, "1440 x 240 x 0 x 30.00000000"},
+        {60, 0x02, "1440 x 240 x 0 x 59.94005994"},  // the size list's rule
+    };
+    for (const auto& c : input4) {
+        seed_record(4, 240, 1440, c.fps, c.flags);
+        EXPECT_EQ(c.shape, shape(formats()[4]));
+    }
+
     // A failed read leaves the records as they were.
     boardsim::set_i2c_nak(0x64);
     std::vector<TARNInputFormat> kept(7, TARNInputFormat::GetDefault());
@@ -159,8 +176,17 @@ TEST_P(LynxPackage, SettersWriteTheirFieldsOnly) {
         EXPECT_EQ(file_with(p.volume_at + channel, {v.code}), register_file());
     }
 
-    on_filled([&] { EXPECT_TRUE(p.video_input(s_mcu, {2, 0x07})); });
-    EXPECT_EQ(file_with(40, {0x07}), register_file());
+    // The line names the input, the tracked slot's source and the source set.
+    const struct {
+        int input;
+        uint8_t source;
+        const char* line;
+    } inputs[] = {{p.tracked, 5, "5 5"}, {2, 7, "5 7"}};
+    for (const auto& c : inputs) {
+        const Lines told = {"INFO[RIGMAN]: rigman - SetVideoInput " + std::to_string(c.input) + " " + c.line};
+        EXPECT_EQ(p.logs_input ? told : Lines{}, on_filled([&] { EXPECT_TRUE(p.video_input(s_mcu, {c.input, c.source})); }));
+        EXPECT_EQ(file_with(30 + 5 * c.input, {c.source}), register_file());
+    }
     for (int input : {0, 3, 6, -1}) {
         on_filled([&] { EXPECT_TRUE(l40::SetVideoProcAmp(s_mcu, {input, {1, 2, 3, 4}})); });
         EXPECT_EQ(file_with(31 + 5 * (input & 3), {1, 2, 3, 4}), register_file()) << input;
@@ -242,7 +268,8 @@ protected:
 
 TEST_F(Lynx40, RunResetsTheBoardAndSetsUpTheSataPins) {
     fill_register_file();
-    boardsim::gpio_seed(15, 0x05, 0xFF, 0xFF);  // pin 0 an output, interrupts on and pending
+    boardsim::gpio_seed(15, 0x05, 0xFF, 0xFF);  // pins 0 and 2 outputs, interrupts on and pending
+    boardsim::phys_poke(boardsim::gpio::bank(15) + boardsim::gpio::kLatch, 0x04);  // pin 2 driven high
     boardsim::gpio_set_input(15, 0, true);
     const Lines log = start_up_log(logged([] { l40::Run(s_mcu); }));
     const Lines want = {
@@ -272,6 +299,7 @@ TEST_F(Lynx40, RunResetsTheBoardAndSetsUpTheSataPins) {
     // other pins keep their direction, its interrupts are off and cleared.
     EXPECT_EQ(0x06u, boardsim::gpio_direction(15));
     EXPECT_EQ(0, boardsim::gpio_driven_level(15, 1));
+    EXPECT_EQ(1, boardsim::gpio_driven_level(15, 2)) << "the LED's write drives its own pin only";
     EXPECT_EQ(-1, boardsim::gpio_driven_level(15, 0));
     EXPECT_EQ(0u, boardsim::gpio_interrupt_enable(15));
     EXPECT_EQ(0u, boardsim::gpio_pending(15));

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "package_test.h"
 
@@ -90,11 +91,21 @@ std::string volume_line(int channel, int volume, int sent) {
 }
 
 TEST_F(Wren4Koi, VolumeChannelsThroughTheRevisionsTables) {
-    EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetVolume(N): unexpected value, volume table = NULL"}, on_filled([&] {
-                  EXPECT_FALSE(base::SetVolume(mcu_, {0, 1}));
-              }))
-        << "no table before Run";
-    EXPECT_EQ(0u, transfers());
+    // No table before Run: what would use one is refused before it writes.
+    TARN_PROPERTY_AUDIO_MIXER_SOURCE_VOLUME_VALUE property = {};
+    const struct {
+        std::function<bool()> call;
+        const char* where;
+    } before_run[] = {
+        {[&] { return base::SetVolume(mcu_, {0, 1}); }, "SetVolume"},
+        {[&] { return v20::SetAudioMixerSourceVolume(mcu_, 4, 200); }, "SetAudioMixerSourceVolume"},
+        {[&] { return v12::SetAudioMixerSourceVolume(mcu_, property); }, "SetAudioMixerSourceVolume"},
+    };
+    for (const auto& c : before_run) {
+        EXPECT_EQ(Lines{std::string("ERROR[RIGMAN]: ") + c.where + "(N): unexpected value, volume table = NULL"},
+                  on_filled([&] { EXPECT_FALSE(c.call()); }));
+        EXPECT_EQ(0u, transfers()) << c.where;
+    }
     run_all();
     const struct {
         const Koi* koi;
@@ -249,6 +260,8 @@ TEST_F(Wren4Koi, FPGAVolumeAndMeterThroughTheSlotMap) {
         {&kV12, 5, -1, "FPGA_Volume[5] = -1", 96, 0xFF},
         {&kV20, 0, 24, "FPGA_Volume[0] = 24", 94, 24},  // the line shows the channel, the slot is 3
         {&kV20, 9, 1, "FPGA_Volume[3] = 1", 92, 1},
+        {&kV20, 4, 5, "FPGA_Volume[4] = 5", 95, 5},
+        {&kV20, 5, 6, "FPGA_Volume[5] = 6", 96, 6},
     };
     for (const auto& c : volumes) {
         EXPECT_EQ(Lines{"DEBUG[RIGMAN]: " + c.line},

@@ -74,6 +74,12 @@ TEST_F(Wren4Sdi, FormatsComeFromTheRecordsInReverse) {
             expect_reading(formats[i], 6, p.inputs[i]);
         }
     }
+
+    // V14B halves every record 1440 wide, in its size list or not.
+    boardsim::seed_mcu_registers(18, resolution_record(1080, 1440, 30, 0x02));
+    std::vector<TARNInputFormat> formats;
+    EXPECT_TRUE(v14b::OnGetAllFormats(mcu_, formats));
+    expect_reading(formats.at(0), 6, {720, 1080, 0, 30.0, 0});
 }
 
 TEST_F(Wren4Sdi, FailedFormatReadNamesItsReporter) {
@@ -298,15 +304,16 @@ TEST_F(Wren4Sdi, StartUpOfEachRevision) {
     const struct {
         const char* name;
         void (*run)(HI3531ASOC_MCU&);
+        void (*stop)();
         Lines log;
         RegisterChanges changes;
     } revisions[] = {
-        {"WREN4SDI", gen1::Run, reset_led, at(24, Bytes(25, 0))},
-        {"V11", v11::Run, join({reset_led, buttons}), leds},
-        {"V12", v12::Run, join({reset_led, mixer, volumes, buttons}), both(both(leds, mask), codec)},
-        {"V13", v13::Run, join({reset_led, mixer, sources, volumes, buttons}),
+        {"WREN4SDI", gen1::Run, gen1::Stop, reset_led, at(24, Bytes(25, 0))},
+        {"V11", v11::Run, v11::Stop, join({reset_led, buttons}), leds},
+        {"V12", v12::Run, v12::Stop, join({reset_led, mixer, volumes, buttons}), both(both(leds, mask), codec)},
+        {"V13", v13::Run, v13::Stop, join({reset_led, mixer, sources, volumes, buttons}),
          both(both(both(leds, mask), codec), source_volumes)},
-        {"V14", v14::Run, join({reset_led, mixer, sources, volumes, v14_mic, buttons}),
+        {"V14", v14::Run, v14::Stop, join({reset_led, mixer, sources, volumes, v14_mic, buttons}),
          both(both(both(both(leds, mask), codec), source_volumes), mic)},
     };
     for (const auto& r : revisions) {
@@ -320,8 +327,9 @@ TEST_F(Wren4Sdi, StartUpOfEachRevision) {
             EXPECT_EQ(0u, boardsim::gpio_direction(18));
         }
         EXPECT_EQ(nullptr, v14b::g_gpio12_2);
-        logged([] { _wren4sdi_common_::Stop(); });
+        logged([&] { r.stop(); });  // each revision's own
         EXPECT_EQ(nullptr, v11::g_button0);
+        EXPECT_EQ(nullptr, v14::g_button3);
         EXPECT_EQ(nullptr, v12::g_ADCXMixerVolumeTable0);
     }
     EXPECT_EQ(0, boardsim::mcu_line_level(0x91, 4)) << "V14's microphone inputs set to 1";

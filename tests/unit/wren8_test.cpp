@@ -121,8 +121,9 @@ TEST_F(Wren8, ProcAmpAndOutputRateFlags) {
         EXPECT_EQ((Changes{{97, r.flag}}), changes());
     }
     boardsim::set_i2c_nak(0x64);
-    EXPECT_EQ((Lines{"DEBUG[RIGMAN]: SDI VO FPS = 30", "ERROR[RIGMAN]: SetSDIVOFPS(N): mcu.Write failed"}),
-              on_filled([&] { EXPECT_FALSE(w2::SetSDIVOFPS(mcu_, 30)); }));
+    const Lines failed = {"DEBUG[RIGMAN]: SDI VO FPS = 30", "ERROR[RIGMAN]: SetSDIVOFPS(N): mcu.Write failed"};
+    EXPECT_EQ(failed, on_filled([&] { EXPECT_FALSE(w2::SetSDIVOFPS(mcu_, 30)); }));
+    EXPECT_EQ(failed, on_filled([&] { w8v12::SetSDIVOFPS(mcu_, 30); }));
 }
 
 Bytes record(uint16_t height, uint16_t width, uint8_t fps, uint8_t flags) {

@@ -1,4 +1,5 @@
 // The TVI board package against the simulated TP2823 driver.
+#include <climits>
 #include <cstdlib>
 
 #include "WREN8TVI_V10.h"
@@ -39,16 +40,27 @@ protected:
     }
 };
 
+// A base that would put a board chip outside the driver's four is refused for 0.
 TEST_F(Wren8Tvi, StartClearsEveryChipAndSetsTheBoardsTwo) {
-    for (int base : {0, 2}) {
-        SCOPED_TRACE(base);
-        setenv("TARN_WREN8TVI_CHIP_BASE", std::to_string(base).c_str(), 1);
+    const struct {
+        const char* setting;
+        int read, base;  // the setting as an int, and the base used
+    } cases[] = {{"0", 0, 0},     {"2", 2, 2},          {"3", 3, 0},   {"0xFFFFFFFF", -1, 0}, {"2147483647", INT_MAX, 0},
+                 {"0x80000000", INT_MIN, 0}, {"256", 256, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const int base = c.base;
+        setenv("TARN_WREN8TVI_CHIP_BASE", c.setting, 1);
         for (int chip = 0; chip < 4; ++chip)
             for (int channel = 0; channel < 4; ++channel)
                 for (int reg : {0x4D, 0x4E}) boardsim::seed_tp2823_register(chip, channel, reg, 0x55);
         logged([] { tvi::Stop(); });
         boardsim::clear_trace();
-        EXPECT_EQ(Lines{"DEBUG[RIGMAN]: TARN_WREN8TVI_CHIP_BASE = " + std::to_string(base)}, start());
+        Lines log;
+        if (c.read != base)
+            log.push_back("ERROR[RIGMAN]: Start(N): unexpected value, TARN_WREN8TVI_CHIP_BASE = " + std::to_string(c.read));
+        log.push_back("DEBUG[RIGMAN]: TARN_WREN8TVI_CHIP_BASE = " + std::to_string(base));
+        EXPECT_EQ(log, start());
 
         Lines expected;
         char line[96];
@@ -173,6 +185,13 @@ TEST_F(Wren8Tvi, ChangedModeIsPushedOnceBetweenTwoDumps) {
         EXPECT_EQ(1u, count_prefix(requests(), "tp2823 TP2802_SET_VIDEO_MODE chip=1 ch=1 mode=" + std::to_string(mode & 7)));
     }
     EXPECT_EQ(3u, boardsim::tp2823_set_count(1, 1));
+
+    // A camera lost and back with the mode last pushed is not pushed again.
+    for (bool lost : {false, true, false}) {
+        boardsim::set_tp2823_input(1, 1, 3, lost);
+        EXPECT_EQ(lost ? 0u : 1920u, read()[5].nWidth);
+    }
+    EXPECT_EQ(4u, boardsim::tp2823_set_count(1, 1));
 }
 
 TEST_F(Wren8Tvi, FailedPushIsNotRepeated) {
