@@ -1,6 +1,7 @@
 // The whole-group loops on NEON (32-bit ARM). Multiply and add stay separate
 // instructions: a fused or accumulating form would round differently.
 #include <arm_neon.h>
+#include <cfloat>
 
 #include "audio_kernels.h"
 
@@ -21,9 +22,16 @@ void scale4(const short* src, short* dst, int groups, short scale) {
     }
 }
 
+// acc + v x v, each square below FLT_MIN zero: 32-bit ARM's NEON flushes it
+// already, AArch64's keeps subnormals unless told (not-less-than keeps a NaN).
+float32x4_t add_squares(float32x4_t acc, float32x4_t v) {
+    float32x4_t square = vmulq_f32(v, v);
+    uint32x4_t keep = vmvnq_u32(vcltq_f32(square, vdupq_n_f32(FLT_MIN)));
+    return vaddq_f32(acc, vreinterpretq_f32_u32(vandq_u32(vreinterpretq_u32_f32(square), keep)));
+}
+
 float32x4_t add_squares(float32x4_t acc, int16x4_t samples) {
-    float32x4_t v = vmulq_f32(vcvtq_f32_s32(vmovl_s16(samples)), vdupq_n_f32(kUnit16));
-    return vaddq_f32(acc, vmulq_f32(v, v));
+    return add_squares(acc, vmulq_f32(vcvtq_f32_s32(vmovl_s16(samples)), vdupq_n_f32(kUnit16)));
 }
 
 void sumsq4_16s(const short* s, int groups, float* acc) {
@@ -43,10 +51,7 @@ void sumsq4_16s_channel(const short* s, int groups, int channel, float* acc) {
 
 void sumsq4_32f(const float* s, int groups, float* acc) {
     float32x4_t a = vld1q_f32(acc);
-    for (int g = 0; g < groups; ++g) {
-        float32x4_t v = vld1q_f32(s + 4 * g);
-        a = vaddq_f32(a, vmulq_f32(v, v));
-    }
+    for (int g = 0; g < groups; ++g) a = add_squares(a, vld1q_f32(s + 4 * g));
     vst1q_f32(acc, a);
 }
 

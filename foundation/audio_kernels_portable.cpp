@@ -1,5 +1,7 @@
 // The whole-group loops in plain C++, lane by lane as the vector units do
 // them (compiled without contraction of multiply and add).
+#include <cfloat>
+
 #include "audio_kernels.h"
 
 namespace __zz_audio__ {
@@ -18,6 +20,7 @@ void scale4(const short* src, short* dst, int groups, short scale) {
 
 void add_square(float* acc, int lane, float v) {
     float square = v * v;
+    if (square < FLT_MIN) square = 0;  // as NEON flushes it; a NaN stays
     acc[lane] = acc[lane] + square;
 }
 

@@ -1,4 +1,5 @@
 // The whole-group loops on SSE2 (x86-64).
+#include <cfloat>
 #include <emmintrin.h>
 
 #include "audio_kernels.h"
@@ -39,10 +40,16 @@ void scale4(const short* src, short* dst, int groups, short scale) {
     }
 }
 
+// acc + v x v, each square below FLT_MIN flushed to zero as NEON does
+// (not-less-than keeps a NaN).
+__m128 add_squares(__m128 acc, __m128 v) {
+    __m128 square = _mm_mul_ps(v, v);
+    return _mm_add_ps(acc, _mm_and_ps(square, _mm_cmpnlt_ps(square, _mm_set1_ps(FLT_MIN))));
+}
+
 // Four 32-bit lanes to floats times kUnit16, squared into the accumulators.
 __m128 add_squares(__m128 acc, __m128i lanes32) {
-    __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(lanes32), _mm_set1_ps(kUnit16));
-    return _mm_add_ps(acc, _mm_mul_ps(v, v));
+    return add_squares(acc, _mm_mul_ps(_mm_cvtepi32_ps(lanes32), _mm_set1_ps(kUnit16)));
 }
 
 void sumsq4_16s(const short* s, int groups, float* acc) {
@@ -67,10 +74,7 @@ void sumsq4_16s_channel(const short* s, int groups, int channel, float* acc) {
 
 void sumsq4_32f(const float* s, int groups, float* acc) {
     __m128 a = _mm_loadu_ps(acc);
-    for (int g = 0; g < groups; ++g) {
-        __m128 v = _mm_loadu_ps(s + 4 * g);
-        a = _mm_add_ps(a, _mm_mul_ps(v, v));
-    }
+    for (int g = 0; g < groups; ++g) a = add_squares(a, _mm_loadu_ps(s + 4 * g));
     _mm_storeu_ps(acc, a);
 }
 

@@ -2,8 +2,6 @@
 // daemon and client on each board line, the start-up register file, both
 // inputs' formats, every command's register effect and the LED writes, at
 // the tick (DUNE, PEBBLE) or at once (MINI).
-#include <chrono>
-#include <thread>
 #include <unistd.h>
 
 #include "boardsim/backdoor.h"
@@ -74,13 +72,8 @@ protected:
     }
     // Waits until the register file holds bytes at offset.
     static bool holds(int offset, const Bytes& bytes) {
-        for (int i = 0; i < 250; ++i) {
-            if (boardsim::mcu_register_bytes((uint8_t)offset, bytes.size()) == bytes) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        }
-        return false;
+        return eventually([&] { return boardsim::mcu_register_bytes((uint8_t)offset, bytes.size()) == bytes; });
     }
-    static void some_ticks() { std::this_thread::sleep_for(std::chrono::milliseconds(120)); }
 };
 
 void PrintTo(const Board& board, std::ostream* os) { *os << board.name; }
@@ -201,6 +194,7 @@ TEST_P(TwoInputBoard, CommandsReachTheirRegisters) {
 
 TEST_P(TwoInputBoard, LedsAtTheTickOrAtOnce) {
     start_daemon();
+    watch_ticks();
     const Map& m = map();
     const int width = kind() == Kind::Pebble ? 5 : 8;
     Args args = {"--mcu_led", "4"};
@@ -222,7 +216,7 @@ TEST_P(TwoInputBoard, LedsAtTheTickOrAtOnce) {
         EXPECT_EQ(1u, writes_at(at));
     } else {
         ASSERT_TRUE(holds(at, led));
-        some_ticks();
+        ASSERT_TRUE(ticks_pass(2));
         Bytes block(m.ledBytes, 0);
         std::copy(led.begin(), led.end(), block.begin() + slot * width);
         EXPECT_EQ(file_with(m.ledBlock, block), register_file()) << "the whole block";
@@ -232,7 +226,7 @@ TEST_P(TwoInputBoard, LedsAtTheTickOrAtOnce) {
         // The same LED again changes nothing: nothing is sent.
         boardsim::clear_trace();
         EXPECT_EQ(kSuccess, rigman(args).lines);
-        some_ticks();
+        ASSERT_TRUE(ticks_pass(2));
         EXPECT_EQ(0u, writes_at(m.ledBlock));
     }
 

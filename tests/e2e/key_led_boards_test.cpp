@@ -2,9 +2,7 @@
 // simulated board, the register file after start-up, the inputs' formats,
 // the LED states that the daemon's next tick writes once, the keys, the
 // FPGA slot map and meter of BASALTB and the commands a board does not serve.
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "board_daemon_test.h"
 #include "boardsim/backdoor.h"
@@ -34,13 +32,9 @@ const Board kBoards[] = {
 
 class KeyLedBoards : public BoardDaemonTest<Board> {
 protected:
-    // Waits until the daemon has logged a line starting with prefix n times.
-    bool logged_times(const std::string& prefix, size_t n) const {
-        for (int i = 0; i < 500; ++i) {
-            if (count_prefix(daemon_log(), prefix) >= n) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+    // Waits until the register file shows these changes.
+    bool registers_become(const RegisterChanges& changes) const {
+        return eventually([&] { return mcu_register_changes() == changes; });
     }
     // The LED block's writes in the trace (each 40 bytes in three chunks from register 30).
     static size_t led_flushes() { return count_prefix(boardsim::trace_lines(), "i2c w 0x64 1E"); }
@@ -86,20 +80,20 @@ TEST_P(KeyLedBoards, StartUpAndInputs) {
 TEST_P(KeyLedBoards, LedsReachTheBoardAtTheNextTickOnce) {
     const Board& b = GetParam();
     start_daemon();
+    watch_ticks();
     fill_mcu_registers();
     boardsim::clear_trace();
     EXPECT_EQ(b.leds_and_keys ? kSuccess : kFailure, rigman({"--mcu_led", "0", "1", "2", "3", "4", "5"}).lines);
     EXPECT_EQ(kFailure, rigman({"--mcu_led", "0", "1", "2", "3", "4", "5", "6", "7", "8"}).lines);
     EXPECT_EQ(kFailure, rigman({"--mcu_led", "0", "1", "2", "3", "4", "5", "6", "7", "8"}).lines);
-    if (!b.leds_and_keys) {
-        EXPECT_EQ(RegisterChanges{}, mcu_register_changes());
-        EXPECT_EQ(0u, led_flushes());
-    } else {
-        ASSERT_TRUE(logged_times(kLedsChanged, 1));
-        EXPECT_EQ(led_block({{1, 2, 3, 4, 5}}), mcu_register_changes());
-        // Ticks went by meanwhile (while two more clients were served): one write.
-        EXPECT_EQ(1u, led_flushes());
+    if (b.leds_and_keys) {
+        ASSERT_TRUE(registers_become(led_block({{1, 2, 3, 4, 5}})));
     }
+    // Two ticks more: still one write at most.
+    ASSERT_TRUE(ticks_pass(2));
+    EXPECT_EQ(b.leds_and_keys ? led_block({{1, 2, 3, 4, 5}}) : RegisterChanges{}, mcu_register_changes());
+    EXPECT_EQ(b.leds_and_keys ? 1u : 0u, led_flushes());
+    EXPECT_EQ(b.leds_and_keys ? 1u : 0u, count_prefix(daemon_log(), kLedsChanged));
 
     // The backlight of another program: five bytes of each of the first eight blocks.
     fill_mcu_registers();
@@ -111,15 +105,15 @@ TEST_P(KeyLedBoards, LedsReachTheBoardAtTheNextTickOnce) {
     EXPECT_EQ(0x8401u, resp.h.id);
     EXPECT_EQ(b.leds_and_keys ? 0 : -1, resp.u.flags);
     EXPECT_EQ(-1, disconnect_from_daemon(fd));
+    std::vector<Bytes> leds;
+    for (int k = 0; k < 8; ++k) leds.push_back(Bytes(5, static_cast<uint8_t>(0x10 + k)));
     if (b.leds_and_keys) {
-        ASSERT_TRUE(logged_times(kLedsChanged, 2));
-        std::vector<Bytes> leds;
-        for (int k = 0; k < 8; ++k) leds.push_back(Bytes(5, static_cast<uint8_t>(0x10 + k)));
-        EXPECT_EQ(led_block(leds), mcu_register_changes());
-        EXPECT_EQ(2u, led_flushes());
-    } else {
-        EXPECT_EQ(RegisterChanges{}, mcu_register_changes());
+        ASSERT_TRUE(registers_become(led_block(leds)));
     }
+    ASSERT_TRUE(ticks_pass(2));
+    EXPECT_EQ(b.leds_and_keys ? led_block(leds) : RegisterChanges{}, mcu_register_changes());
+    EXPECT_EQ(b.leds_and_keys ? 2u : 0u, led_flushes());
+    EXPECT_EQ(b.leds_and_keys ? 2u : 0u, count_prefix(daemon_log(), kLedsChanged));
 }
 
 TEST_P(KeyLedBoards, CommandsOfTheBoard) {

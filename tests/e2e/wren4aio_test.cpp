@@ -2,9 +2,7 @@
 // sub-board: the register file after start-up and after each command, and
 // the button-backlight property of another program, which the daemon's tick
 // writes.
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <unistd.h>
 
 #include "boardsim/backdoor.h"
@@ -81,24 +79,16 @@ TEST_P(Wren4AioCommands, StartUpStateAndEachCommandsRegisters) {
     EXPECT_EQ(Lines{"INFO[RIGMAN]: volume = (3, 250)"}, rigman({"--mcu_get_fpga_volume_detect", "1"}).lines);
 }
 
-// Polls done until it holds, for ten seconds at the most.
-template <typename Done>
-bool eventually(Done done) {
-    for (int polls = 0; polls < 5000; ++polls) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
-// Whether the trace holds at least n lines that start with prefix, soon.
-bool traced(const std::string& prefix, size_t n) {
-    return eventually([&] { return count_prefix(boardsim::trace_lines(), prefix) >= n; });
-}
-
 // Whether the MCU's LED block holds these bytes, soon.
 bool leds_become(const std::vector<uint8_t>& bytes) {
     return eventually([&] { return boardsim::mcu_register_bytes(68, 104) == bytes; });
+}
+
+// The first line at or after from that starts with prefix; the end when none.
+size_t find_prefix(const Lines& lines, const std::string& prefix, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].compare(0, prefix.size(), prefix) == 0) return i;
+    return lines.size();
 }
 
 // Property LED k with every byte base + k, answered.
@@ -119,14 +109,10 @@ std::vector<uint8_t> slots(uint8_t base) {
 TEST_F(Wren4AioBoard, BacklightReachesTheMcuAtTheNextTickOnce) {
     start_daemon({"TARN_RIGMAN_POLLING_DURATION=300"});
     const std::string led_write = "i2c w 0x64 44 ";  // the LED block at 68, its first chunk
-    const std::string tick_read = "i2c w 0x64 00";   // a monitored connection's reading, one per tick
+    const std::string meter_read = "i2c w 0x64 C3";  // FPGA meter 1, read while its request is served
     int property = connect_raw();
-    int monitor = connect_raw();
     ASSERT_GE(property, 0);
-    ASSERT_GE(monitor, 0);
-    req_t watch{};
-    watch.h = {0x10D, 4};
-    ASSERT_EQ(12, send_req(monitor, watch));
+    watch_ticks();
     boardsim::clear_trace();
 
     resp_t answer{};
@@ -136,19 +122,34 @@ TEST_F(Wren4AioBoard, BacklightReachesTheMcuAtTheNextTickOnce) {
     EXPECT_EQ(0, answer.u.flags);
     ASSERT_TRUE(leds_become(slots(0x10)));
 
-    // Right after a tick: the next property waits for the next tick.
-    ASSERT_GT(send_req(property, backlight(0x40)), 0);
-    ASSERT_GT(recv_resp(property, answer), 0);
-    EXPECT_EQ(1u, count_prefix(boardsim::trace_lines(), led_write)) << "nothing written by the request";
-    EXPECT_EQ(slots(0x10), boardsim::mcu_register_bytes(68, 104));
-    ASSERT_TRUE(leds_become(slots(0x40)));
+    // The property writes nothing itself: its LEDs follow the meter reading
+    // that the same connection asks right behind it. A tick served between
+    // the two requests leaves that open; then again with other LEDs.
+    req_t meter{};
+    meter.h = {0x11A, 4};
+    meter.u.mcu_get_fpga_volume_detect.channel = 1;
+    bool shown = false;
+    for (uint8_t base = 0x20; base < 0xA0 && !shown; base += 0x10) {
+        boardsim::clear_trace();
+        ASSERT_GT(send_req(property, backlight(base)), 0);
+        ASSERT_GT(send_req(property, meter), 0);
+        ASSERT_GT(recv_resp(property, answer), 0);
+        ASSERT_GT(recv_resp(property, answer), 0);
+        ASSERT_TRUE(leds_become(slots(base)));
+        const Lines trace = boardsim::trace_lines();
+        const size_t write = find_prefix(trace, led_write), read = find_prefix(trace, meter_read);
+        ASSERT_LT(read, trace.size());
+        shown = write > read;
+        if (!shown) {
+            ASSERT_LT(find_prefix(trace, kTickRead, write), read) << "written by the request itself";
+        }
+    }
+    ASSERT_TRUE(shown) << "a tick came between the two requests every time";
 
     // Two more ticks write nothing more.
-    const size_t ticks = count_prefix(boardsim::trace_lines(), tick_read);
-    ASSERT_TRUE(traced(tick_read, ticks + 2));
-    EXPECT_EQ(2u, count_prefix(boardsim::trace_lines(), led_write));
+    ASSERT_TRUE(ticks_pass(2));
+    EXPECT_EQ(1u, count_prefix(boardsim::trace_lines(), led_write));
     EXPECT_EQ(-1, disconnect_from_daemon(property)) << ::testing::PrintToString(daemon_log());
-    close(monitor);
 }
 
 }  // namespace

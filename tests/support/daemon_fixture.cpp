@@ -23,16 +23,6 @@ using std::chrono::milliseconds;
 
 const char* const kDaemonLog = "/daemon.log";
 
-// Polls f until it holds or the deadline passes.
-bool eventually(const std::function<bool()>& f, milliseconds within) {
-    Clock::time_point deadline = Clock::now() + within;
-    for (;;) {
-        if (f()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(milliseconds(2));
-    }
-}
-
 // Whether the child has ended; its status then in *status.
 // Whether this process can reap the daemon it starts: user-mode QEMU (the ARM
 // suite) refuses the subreaper, and the daemon then goes to init.
@@ -51,6 +41,15 @@ pid_t peer_pid(int fd) {
 }
 
 }  // namespace
+
+bool eventually(const std::function<bool()>& done, milliseconds within) {
+    Clock::time_point deadline = Clock::now() + within;
+    for (;;) {
+        if (done()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+}
 
 Background::Background(const std::string& path, const std::vector<std::string>& args,
                        const std::vector<std::string>& env) {
@@ -122,6 +121,8 @@ void DaemonTest::SetUp() {
 }
 
 void DaemonTest::TearDown() {
+    if (tick_watch_ >= 0) close(tick_watch_);
+    tick_watch_ = -1;
     if (daemon_pid_ > 0) {
         EXPECT_TRUE(stop_daemon()) << "the daemon ends cleanly and removes its socket";
     }
@@ -241,6 +242,22 @@ int DaemonTest::connect_raw() {
     if (fd >= 0 && connect(fd, (const sockaddr*)&addr, sizeof addr) == 0) return fd;
     if (fd >= 0) close(fd);
     return -1;
+}
+
+const char DaemonTest::kTickRead[] = "i2c w 0x64 00";
+
+void DaemonTest::watch_ticks() {
+    tick_watch_ = connect_raw();
+    ASSERT_GE(tick_watch_, 0);
+    __rigman_detail__::req_t watch = {};
+    watch.h = {0x10D, 4};  // monitors input 0
+    ASSERT_GT(__rigman_detail__::send_req(tick_watch_, watch), 0);
+    ASSERT_TRUE(ticks_pass(1)) << "the ticks read nothing";
+}
+
+bool DaemonTest::ticks_pass(size_t n) {
+    const size_t now = count_prefix(boardsim::trace_lines(), kTickRead);
+    return eventually([&] { return count_prefix(boardsim::trace_lines(), kTickRead) >= now + n; });
 }
 
 void DaemonTest::seed_resolution(int input, uint16_t lines_per_field, uint16_t width, uint8_t fps, uint8_t flags) {

@@ -45,6 +45,10 @@ private:
 // Whether a process has ended (gone, or a zombie nobody reaped yet).
 bool ended(pid_t pid);
 
+// Polls done until it holds or within passes: a bound against a hang, never a
+// wait for time to pass. Whether it held.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds within = std::chrono::seconds(10));
+
 class DaemonTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -77,10 +81,22 @@ protected:
     // A raw connection to the daemon's socket, -1 when refused.
     static int connect_raw();
 
+    // Opens a connection that watches the input formats: from then on each
+    // tick of the daemon reads the MCU's register file from 0 (kTickRead in
+    // the trace), so that a test waits for ticks, not for time. Closed at the
+    // end of the test.
+    void watch_ticks();
+    static const char kTickRead[];
+    // Waits until n ticks more than the trace shows now have gone by.
+    static bool ticks_pass(size_t n);
+
     // The MCU register-file record of board input i (the WREN4HDMI boards
     // report input i in record 3 - i).
     static void seed_resolution(int input, uint16_t lines_per_field, uint16_t width, uint8_t fps, uint8_t flags);
 
     pid_t daemon_pid_ = -1;
     std::string root_;
+
+private:
+    int tick_watch_ = -1;
 };

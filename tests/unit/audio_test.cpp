@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -124,6 +126,53 @@ TEST(Audio, VectorAndPortablePathsAgreeBitForBit) {
         for (int ch : {0, 1})
             same(za::volume_16s_channel(v, src.data(), count / 2, ch),
                  za::volume_16s_channel(p, src.data(), count / 2, ch), "volume_16s_channel");
+    }
+}
+
+// Squares below FLT_MIN count as zero on both paths: the samples around
+// 2^-63, subnormals, and a lane that already holds FLT_MIN (gradual underflow
+// would add to it). Each row is one group of four, or two.
+TEST(Audio, FloatLoudnessFlushesSquaresBelowTheSmallestNormal) {
+    const float edge = std::ldexp(1.0f, -63);  // squared: exactly FLT_MIN
+    const float below = std::nextafter(edge, 0.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        std::vector<float> samples;
+        double sum;  // of the kept squares
+    } cases[] = {
+        {{edge, 0, 0, 0}, FLT_MIN},
+        {{-edge, edge, 0, 0}, 2.0 * FLT_MIN},
+        {{below, -below, below, below}, 0},
+        {{1e-20f, 1e-30f, FLT_MIN, -FLT_MIN}, 0},
+        {{FLT_TRUE_MIN, -1e-40f, std::nextafter(FLT_MIN, 0.0f), 0}, 0},  // subnormal samples
+        {{edge, 0, 0, 0, below, 0, 0, 0}, FLT_MIN},                       // FLT_MIN + a flushed square
+        {{edge, 0, 0, 0, edge, 0, 0, 0}, 2.0 * FLT_MIN},
+        {{0.5f, 1e-20f, 0, 0}, 0.25},
+        {{inf, 1e-20f, 0, 0}, (double)inf},
+    };
+    for (const auto& c : cases) {
+        const int count = (int)c.samples.size();
+        const double expected = logdb(c.sum, count);
+        const double vector = za::volume_32f(za::vector_kernels(), c.samples.data(), count);
+        const double portable = za::volume_32f(za::portable_kernels(), c.samples.data(), count);
+        EXPECT_EQ(0, memcmp(&expected, &vector, sizeof expected)) << ::testing::PrintToString(c.samples) << vector;
+        EXPECT_EQ(0, memcmp(&expected, &portable, sizeof expected)) << ::testing::PrintToString(c.samples) << portable;
+    }
+    const float with_nan[4] = {nan, 1.0f, 1e-20f, FLT_TRUE_MIN};
+    EXPECT_TRUE(std::isnan(za::volume_32f(za::vector_kernels(), with_nan, 4)));
+    EXPECT_TRUE(std::isnan(za::volume_32f(za::portable_kernels(), with_nan, 4)));
+
+    // Every power of two from the subnormals to the normal range, each with a
+    // neighbour on both sides, on its own and added to a lane holding FLT_MIN.
+    std::vector<float> sweep;
+    for (int e = -149; e <= -40; ++e)
+        for (float v : {std::ldexp(1.0f, e), std::nextafter(std::ldexp(1.0f, e), 0.0f),
+                        std::nextafter(std::ldexp(1.0f, e), 1.0f)})
+            sweep.insert(sweep.end(), {v, -v, 0, v, edge, v, 0, 0});
+    for (int n = 4; n <= (int)sweep.size(); n += 4) {
+        const double vector = za::volume_32f(za::vector_kernels(), sweep.data(), n);
+        const double portable = za::volume_32f(za::portable_kernels(), sweep.data(), n);
+        EXPECT_EQ(0, memcmp(&portable, &vector, sizeof vector)) << n << ": " << portable << " " << vector;
     }
 }
 

@@ -33,6 +33,14 @@ protected:
     static std::string request(const char* number, int fd) {
         return std::string("ioctl /dev/tarn ") + number + " buffer " + std::to_string(fd);
     }
+    // The address word the driver gave the buffer fd; the driver's next
+    // address depends on what this process allocated before.
+    static uint32_t driver_address(int fd) {
+        for (const boardsim::TarnBuffer& b : boardsim::tarn_buffers())
+            if (b.fd == fd) return b.address;
+        ADD_FAILURE() << "no buffer " << fd;
+        return 0;
+    }
 };
 
 TEST_F(DmaBuffer, AllocatesWholePagesMapsAndReleases) {
@@ -42,7 +50,7 @@ TEST_F(DmaBuffer, AllocatesWholePagesMapsAndReleases) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(8192u, buf->mMapLength);
     EXPECT_EQ(5000, buf->mSize);
-    EXPECT_EQ(boardsim::kTarnFirstAddress, buf->mPhysical);
+    EXPECT_EQ(driver_address(fd), buf->mPhysical);
     ASSERT_NE(DMABuffer::kNotMapped, buf->mAddress);
     memset(buf->mAddress, 0x5A, buf->mMapLength);  // the whole mapping is there
 
@@ -63,18 +71,17 @@ TEST_F(DmaBuffer, AllocatesWholePagesMapsAndReleases) {
               boardsim::trace_lines());
 }
 
-TEST_F(DmaBuffer, SizesRoundUpToPagesAndAddressesFollowEachOther) {
+TEST_F(DmaBuffer, SizesRoundUpToPagesAndKeepTheDriversAddress) {
     const struct {
         int size;
         uint32_t length;
     } cases[] = {{1, 4096}, {4096, 4096}, {4097, 8192}, {5000, 8192}, {65536, 65536}};
-    uint32_t next = boardsim::kTarnFirstAddress;
     for (const auto& c : cases) {
         DMABuffer buf(c.size, false, DMABuffer::dma_bidirectional);
         EXPECT_EQ(c.length, buf.mMapLength) << c.size;
-        EXPECT_EQ(next, buf.mPhysical) << c.size;
+        EXPECT_EQ(driver_address(buf.mFd), buf.mPhysical) << c.size;
+        EXPECT_NE(0u, buf.mPhysical) << c.size;
         EXPECT_EQ(DMABuffer::kNotMapped, buf.mAddress);  // not asked to map
-        next += c.length;
     }
 }
 

@@ -81,6 +81,8 @@ TEST_F(Wren1Hdmi, FailedFormatReadNamesItsBoard) {
 }
 
 TEST_F(Wren1Hdmi, V20StartUpSetsBothCodecVolumes) {
+    // The tables outlive Stop: back to the state before the process's first Run.
+    v20::g_ADCXMixerVolumeTable0 = v20::g_ADCXMixerVolumeTable1 = nullptr;
     EXPECT_EQ(Lines{"ERROR[RIGMAN]: SetVolume(N): unexpected value, volume table = NULL"},
               on_filled([&] { EXPECT_FALSE(v20::SetVolume(mcu_, {0, 0})); }));
     setenv("TARN_CS42L51_VOLUME_1", "0", 1);
