@@ -1,15 +1,15 @@
-// Log lines with the source line of "%s(%d): " / "%s(%d), " replaced by N, so
+// Helpers on captured log lines: plain lines, source lines as N, prefixes, so
 // that tests can compare whole lines.
 #pragma once
 #include <regex>
 #include <string>
 #include <vector>
 
-inline std::vector<std::string> without_source_lines(std::vector<std::string> lines) {
-    static const std::regex number(R"(\((\d+)\)([:,]))");
-    for (std::string& l : lines) l = std::regex_replace(l, number, "(N)$2");
-    return lines;
-}
+// Defined once in log_lines.cpp: the regex code is costly to compile in every test.
+std::vector<std::string> without_source_lines(std::vector<std::string> lines);
+
+// A log line without its time stamp and colour sequences.
+std::string plain_line(const std::string& line);
 
 // Whether the lines hold each prefix in order, each at the start of a line.
 inline bool in_order(const std::vector<std::string>& lines, const std::vector<std::string>& prefixes) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boardsim/backdoor.h"
+#include "log_lines.h"
 
 extern int TARN_LOG_LEVEL;
 
@@ -23,13 +24,6 @@ protected:
 
     std::string root_;
 };
-
-// A log line without its time stamp and colour sequences.
-inline std::string plain_line(const std::string& line) {
-    static const std::regex stamp(R"(^\[\d+:\d\d:\d\d:\d\d\d\] )");
-    static const std::regex colour("\x1b\\[[0-9;]*m");
-    return std::regex_replace(std::regex_replace(line, colour, ""), stamp, "");
-}
 
 // The lines of captured output, each made plain; empty lines dropped.
 inline std::vector<std::string> plain_lines(const std::string& out) {

@@ -1,0 +1,13 @@
+#include "log_lines.h"
+
+std::vector<std::string> without_source_lines(std::vector<std::string> lines) {
+    static const std::regex number(R"(\((\d+)\)([:,]))");
+    for (std::string& l : lines) l = std::regex_replace(l, number, "(N)$2");
+    return lines;
+}
+
+std::string plain_line(const std::string& line) {
+    static const std::regex stamp(R"(^\[\d+:\d\d:\d\d:\d\d\d\] )");
+    static const std::regex colour("\x1b\\[[0-9;]*m");
+    return std::regex_replace(std::regex_replace(line, colour, ""), stamp, "");
+}
