@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "boardsim/board_fitting.h"
 #include "boardsim/faults.h"
 #include "boardsim/physmem.h"
 #include "boardsim/sim_root.h"
@@ -44,9 +45,7 @@ std::string make_root(const std::string& board) {
     made.paths.push_back(dir);
     setenv("RIGMAN_SIM_ROOT", dir.c_str(), 1);
     reload_root();
-    write_file(host_path("/etc/board_info"), board + "\n");
-    write_file(host_path("/var/run/.keep"), "");
-    write_file(host_path("/dev/.keep"), "");
+    lay_out_root(dir, board + "\n");
     return dir;
 }
 

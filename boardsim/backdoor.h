@@ -8,7 +8,8 @@ namespace boardsim {
 
 // Makes a fresh root (a new directory in $TMPDIR, else /tmp) with the given
 // first line in /etc/board_info, points RIGMAN_SIM_ROOT of this process (and
-// so of the programs it starts) at it and returns its path.
+// so of the programs it starts) at it and returns its path. Its EDID memories
+// are those the test seeds.
 std::string make_root(const std::string& board = "WREN4HDMI_V14");
 
 // The roots that make_root made in this process: removed (those left are

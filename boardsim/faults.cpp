@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "boardsim/shared_words.h"
 #include "boardsim/sim_root.h"
 
 namespace boardsim {
@@ -21,18 +22,13 @@ struct FaultSet {
     std::map<std::string, std::string, std::less<>> text;  // by name
 };
 
-StateMap<uint64_t>& generation_word() {
-    static StateMap<uint64_t> word("fault_generation");
-    return word;
-}
-
 uint64_t generation() {
-    uint64_t* w = generation_word().get();
-    return w ? __atomic_load_n(w, __ATOMIC_ACQUIRE) : 0;
+    SharedWords* w = shared_words();
+    return w ? __atomic_load_n(&w->fault_generation, __ATOMIC_ACQUIRE) : 0;
 }
 
 void changed() {
-    if (uint64_t* w = generation_word().get()) __atomic_add_fetch(w, 1, __ATOMIC_RELEASE);
+    if (SharedWords* w = shared_words()) __atomic_add_fetch(&w->fault_generation, 1, __ATOMIC_RELEASE);
 }
 
 long ms_between(const timespec& a, const timespec& b) {

@@ -13,9 +13,13 @@ namespace boardsim {
 // (bytes beyond those given are 0xFF); its 256 bytes, empty when there is none.
 void seed_edid(unsigned port, unsigned pin, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> edid_bytes(unsigned port, unsigned pin);
+// Takes the EEPROM off the line: nothing answers there any more.
+void remove_edid(unsigned port, unsigned pin);
 // The EEPROMs refuse the address byte of the 8-byte block holding offset.
 void set_edid_block_fails(bool on, uint8_t offset = 0);
 
+// The application image that a new MCU holds (its flash erased beyond it).
+std::vector<uint8_t> factory_mcu_image();
 // The MCU's application flash (32768 bytes) and the boot loader's
 // configuration words.
 std::vector<uint8_t> mcu_application_flash();

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "boardsim/i2c_bus.h"
@@ -15,6 +16,9 @@ namespace boardsim {
 // commands, with the relay of frames to the EDID memories, the FPGA update
 // loop and the hand-over to the boot loader after a jump request.
 I2cDevice& maintenance_channel(I2cDevice& mailbox);
+
+// The state file of the EDID EEPROM wired to MCU output line (port, pin).
+std::string edid_eeprom_file(unsigned port, unsigned pin);
 
 // The MCU's relay of one frame on its command channel to the EDID memories
 // (sub-device 0x50), fed the frame's bytes as they arrive; other frames pass.

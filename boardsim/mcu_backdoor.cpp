@@ -1,6 +1,7 @@
 #include "boardsim/mcu_backdoor.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,6 +35,13 @@ std::vector<uint8_t> read_bytes(const uint8_t* store, uint8_t offset, size_t n) 
 }  // namespace
 
 void seed_mcu_registers(uint8_t offset, const std::vector<uint8_t>& bytes) { seed_bytes(mcu_registers(), offset, bytes); }
+
+void seed_input_resolution(unsigned input, uint16_t lines_per_field, uint16_t width, uint8_t rate, uint8_t flags) {
+    const unsigned kRecords = 4, kRecordSize = 6;
+    seed_mcu_registers((uint8_t)(kRecordSize * (kRecords - 1 - input % kRecords)),
+                       {(uint8_t)lines_per_field, (uint8_t)(lines_per_field >> 8), (uint8_t)width,
+                        (uint8_t)(width >> 8), rate, flags});
+}
 
 std::vector<uint8_t> mcu_register_bytes(uint8_t offset, size_t n) { return read_bytes(mcu_registers(), offset, n); }
 
@@ -83,6 +91,11 @@ int mcu_line_level(unsigned port, unsigned pin) {
     const McuState& s = mcu_state();
     if (!(s.lines_driven[port - kMcuFirstPort] & (1u << pin))) return -1;
     return s.lines[port - kMcuFirstPort][pin];
+}
+
+void set_mcu_line(unsigned port, unsigned pin, uint8_t level) {
+    if (port < kMcuFirstPort || port > kMcuLastPort || pin > 7) abort();
+    set_line(mcu_state(), port, pin, level);
 }
 
 void set_i2c_nak(uint8_t dev, unsigned nth) {

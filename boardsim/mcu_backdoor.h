@@ -11,6 +11,11 @@ namespace boardsim {
 void seed_mcu_registers(uint8_t offset, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> mcu_register_bytes(uint8_t offset, size_t n);
 
+// The MCU's resolution record of board input i (the WREN4HDMI boards report
+// input i in record 3 - i): lines per field, width, rate, flags (bit 0
+// interlaced, bit 1 rate x 1000/1001).
+void seed_input_resolution(unsigned input, uint16_t lines_per_field, uint16_t width, uint8_t rate, uint8_t flags);
+
 // What the MCU tells of itself: the version reply (version, three more bytes,
 // the boot loader's version, which its information block gives too).
 struct McuVersions {
@@ -23,8 +28,10 @@ void set_mcu_versions(const McuVersions& versions);
 void set_mcu_identification(uint8_t identity0, uint8_t identity1, uint8_t revision);
 // The program the MCU runs: its boot loader, or its application.
 void set_mcu_in_boot_loader(bool in_boot_loader);
-// The level last driven on an output line, -1 when never driven.
+// The level last driven on an output line, -1 when never driven; and an
+// output line driven from the test side.
 int mcu_line_level(unsigned port, unsigned pin);
+void set_mcu_line(unsigned port, unsigned pin, uint8_t level);
 
 // Bytes the MCU keeps in its flash: the hardware version (major, minor) and
 // the 12 storage bytes.

@@ -64,22 +64,40 @@ struct ProgrammingState {
 
 const uint32_t kMagic = 0x50520000 + sizeof(ProgrammingState);
 
+uint8_t* flash_file() {
+    static StateMap<uint8_t> file("mcu/aprom", kFlashSize);
+    uint8_t* f = file.get();
+    if (!f) abort();
+    return f;
+}
+
+uint32_t sum_of(const uint8_t* bytes, size_t n) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += bytes[i];
+    return sum;
+}
+
+// A new MCU holds the factory's application, programmed as the loader does it.
 ProgrammingState& state() {
     static StateMap<ProgrammingState> file("mcu/programming");
     ProgrammingState* p = file.get();
     if (!p) abort();
     if (p->magic != kMagic) {
         memset(p, 0, sizeof *p);
+        std::vector<uint8_t> image = factory_mcu_image();
+        uint8_t* f = flash_file();
+        memset(f, 0xFF, kFlashSize);
+        memcpy(f, image.data(), image.size());
+        p->length = (uint32_t)image.size();
+        p->checksum = sum_of(f, image.size());
         p->magic = kMagic;
     }
     return *p;
 }
 
 uint8_t* flash() {
-    static StateMap<uint8_t> file("mcu/aprom", kFlashSize);
-    uint8_t* f = file.get();
-    if (!f) abort();
-    return f;
+    state();
+    return flash_file();
 }
 
 uint32_t get_le32(const uint8_t* b) { return b[0] | b[1] << 8 | b[2] << 16 | (uint32_t)b[3] << 24; }
@@ -168,8 +186,7 @@ void page_trailer(McuState& s, ProgrammingState& p, const uint8_t* c, size_t n) 
         f[stuck[0] % kPageSize] = 0xFF;
     if (p.page_fill < kPageSize) {
         p.length = p.page * kPageSize + p.page_fill;
-        p.checksum = 0;
-        for (uint32_t i = 0; i < p.length; ++i) p.checksum += flash()[i];
+        p.checksum = sum_of(flash(), p.length);
     }
     answer(s, __mcu_firmware__::kPageSuccess, 2);
 }

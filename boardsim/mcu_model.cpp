@@ -53,8 +53,7 @@ void report_fpga_id(McuState& s, const uint8_t*, size_t) { prepare_reply(s, s.fp
 void drive_line(McuState& s, const uint8_t* data, size_t n) {
     if (n < 5 || data[3] > 7) return;
     uint8_t port = data[2], pin = data[3], level = data[4];
-    s.lines[port - kMcuFirstPort][pin] = level;
-    s.lines_driven[port - kMcuFirstPort] |= (uint8_t)(1u << pin);
+    set_line(s, port, pin, level);
     trace("mcu line 0x%02X %u %u", port, pin, level);
 }
 
@@ -172,6 +171,11 @@ public:
 };
 
 }  // namespace
+
+void set_line(McuState& s, unsigned port, unsigned pin, uint8_t level) {
+    s.lines[port - kMcuFirstPort][pin] = level;
+    s.lines_driven[port - kMcuFirstPort] |= (uint8_t)(1u << pin);
+}
 
 McuState& mcu_state() {
     static StateMap<McuState> state("mcu/state");

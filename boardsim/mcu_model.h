@@ -49,6 +49,8 @@ struct McuState {
 };
 
 McuState& mcu_state();
+// Drives an output line (port from kMcuFirstPort to kMcuLastPort, pin 0-7).
+void set_line(McuState& s, unsigned port, unsigned pin, uint8_t level);
 uint8_t* mcu_registers();  // 256 bytes
 bool mcu_runs_application();
 

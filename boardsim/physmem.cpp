@@ -43,7 +43,8 @@ void create_page(const std::string& path, uint32_t base) {
         words[i] = m ? m->reset_value(base + i * 4) : 0;
     }
     std::string tmp = path + ".new." + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    write_file(tmp, "");  // with its directories
+    int fd = open(tmp.c_str(), O_WRONLY | O_TRUNC, 0644);
     if (fd < 0) return;
     bool ok = write(fd, words, sizeof words) == (ssize_t)sizeof words;
     close(fd);
@@ -54,8 +55,11 @@ void create_page(const std::string& path, uint32_t base) {
 // Maps one page's file at `at`, or anywhere when `at` is null.
 uint8_t* map_page(uint8_t* at, uint32_t base) {
     std::string path = page_file(base);
-    if (access(path.c_str(), F_OK) != 0) create_page(path, base);
-    int fd = open(path.c_str(), O_RDWR);
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        create_page(path, base);
+        fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    }
     if (fd < 0) return nullptr;
     void* p = mmap(at, kPage, PROT_READ | PROT_WRITE, MAP_SHARED | (at ? MAP_FIXED : 0), fd, 0);
     close(fd);

@@ -3,14 +3,14 @@
 #include <cstdlib>
 #include <time.h>
 
-#include "boardsim/sim_root.h"
+#include "boardsim/shared_words.h"
 #include "boardsim/trace.h"
 
 namespace boardsim {
 
 static uint64_t* clock_word() {
-    static StateMap<uint64_t> word("clock");
-    return word.get();
+    SharedWords* w = shared_words();
+    return w ? &w->clock_us : nullptr;
 }
 
 uint64_t now_us() {

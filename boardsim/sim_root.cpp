@@ -11,13 +11,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "board_codes.h"
+#include "boardsim/board_fitting.h"
+
 namespace boardsim {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kDefaultBoard = "WREN4HDMI_V14\n";
+// The board of a root made on first use.
+const char* const kDefaultBoardInfo = "WREN4HDMI_V14\n";
+const uint32_t kDefaultBoard = boards::WREN4HDMI_V14;
 
 // State that lives until the process ends: the roots a process made are removed
 // at exit, after static objects are destroyed, and that still reaches these.
@@ -27,6 +32,7 @@ unsigned s_epoch = 1;
 struct StateMapping {
     void* addr;
     size_t size;
+    ino_t file;  // another file under the same name (taken away, put back) needs a new mapping
 };
 std::map<std::string, StateMapping>& state_mappings() {
     static auto& m = *new std::map<std::string, StateMapping>;
@@ -46,20 +52,24 @@ void make_dirs(const std::string& path) {
     if (!ec) made_dirs().insert(path);
 }
 
+void forget_mapping(const std::string& rel) {
+    auto it = state_mappings().find(rel);
+    if (it == state_mappings().end()) return;
+    munmap(it->second.addr, it->second.size);
+    state_mappings().erase(it);
+}
+
 void make_parent(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) make_dirs(path.substr(0, slash));
 }
 
-// Builds the default root in a scratch directory and renames it into place, so
-// that processes racing to create it all see a complete one.
+// Builds the default board's root in a scratch directory and renames it into
+// place, so that processes racing to create it all see a complete one.
 void create_root(const std::string& dir) {
     make_parent(dir);
     std::string scratch = dir + ".new." + std::to_string(getpid());
-    make_dirs(scratch + "/etc");
-    make_dirs(scratch + "/var/run");
-    make_dirs(scratch + "/dev");
-    write_file(scratch + "/etc/board_info", kDefaultBoard);
+    fit_board(scratch, kDefaultBoardInfo, kDefaultBoard);
     std::error_code ec;
     fs::rename(scratch, dir, ec);
     if (ec) fs::remove_all(scratch, ec);  // somebody else won the race: theirs stands
@@ -95,11 +105,7 @@ std::string host_path(const char* system_path) {
     return root() + p;
 }
 
-std::string state_path(const std::string& rel) {
-    std::string p = root() + "/sim/" + rel;
-    make_parent(p);
-    return p;
-}
+std::string state_path(const std::string& rel) { return root() + "/sim/" + rel; }
 
 void* map_state(const std::string& rel, size_t size) {
     auto& cache = state_mappings();
@@ -107,6 +113,10 @@ void* map_state(const std::string& rel, size_t size) {
     if (it != cache.end() && it->second.size == size) return it->second.addr;
     std::string p = state_path(rel);
     int fd = open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        make_parent(p);
+        fd = open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || ((size_t)st.st_size < size && ftruncate(fd, (off_t)size) != 0)) {
@@ -116,8 +126,21 @@ void* map_state(const std::string& rel, size_t size) {
     void* addr = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (addr == MAP_FAILED) return nullptr;
-    cache[rel] = StateMapping{addr, size};
+    cache[rel] = StateMapping{addr, size, st.st_ino};
     return addr;
+}
+
+void* map_existing_state(const std::string& rel, size_t size) {
+    struct stat st;
+    if (stat(state_path(rel).c_str(), &st) != 0) return nullptr;
+    auto it = state_mappings().find(rel);
+    if (it != state_mappings().end() && it->second.file != st.st_ino) forget_mapping(rel);
+    return map_state(rel, size);
+}
+
+void remove_state(const std::string& rel) {
+    forget_mapping(rel);
+    unlink(state_path(rel).c_str());
 }
 
 bool read_file(const std::string& path, std::string* out) {

@@ -22,13 +22,19 @@ unsigned root_epoch();
 // A system path ("/etc/board_info") under the simulated root.
 std::string host_path(const char* system_path);
 
-// A state file of the simulated hardware (relative to the root), its parent
-// directories created.
+// A state file of the simulated hardware (relative to the root).
 std::string state_path(const std::string& rel);
 
 // Shared read/write mapping of a state file, created zero-filled at size bytes
 // when missing. Mappings are cached per process until reload_root().
 void* map_state(const std::string& rel, size_t size);
+
+// The mapping of a state file that exists (null when it does not), mapped
+// again when the file was replaced.
+void* map_existing_state(const std::string& rel, size_t size);
+
+// Takes a state file away (its mapping in this process too).
+void remove_state(const std::string& rel);
 
 // A state file's mapping looked up once per root, for the models' hot paths.
 template <typename T>

@@ -1,5 +1,5 @@
-// The trace is text in a shared mapping of the file "trace", its length in
-// "trace_length": a line costs no system call, and every process of the root
+// The trace is text in a shared mapping of the file "trace", its length a
+// shared word: a line costs no system call, and every process of the root
 // appends to the one trace. The file is as long as its room; the bytes after
 // the text are zeros (tr -d '\0' < trace shows it).
 #include "boardsim/trace.h"
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "boardsim/backdoor.h"
+#include "boardsim/shared_words.h"
 #include "boardsim/sim_root.h"
 
 namespace boardsim {
@@ -24,8 +25,8 @@ char* text() {
 }
 
 uint64_t* length() {
-    static StateMap<uint64_t> word("trace_length");
-    return word.get();
+    SharedWords* w = shared_words();
+    return w ? &w->trace_length : nullptr;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "board_codes.h"
 #include "board_command.h"
+#include "edid_ports.h"
 #include "maintenance_files.h"
 #include "mcu_transfers.h"
 #include "peer_text.h"
@@ -19,48 +19,12 @@ namespace {
 const uint32_t kCheckEdid = 0x11E;
 const uint32_t kBurnEdid = 0x11F;
 
-const int kMaxPorts = 4;
-const int kEepromAddress = 0x50;  // 7-bit, the same on every port
+const int kMaxPorts = edid_ports::kMaxPorts;
 const unsigned int kEdidSize = 256;
 const unsigned int kBlock = 8;  // bytes per tunnel transfer
 const int kSelectMs = 200;
 const int kBlockWriteMs = 200;
 const unsigned char kCheckFailed = 0xAA;
-
-// The MCU output line (group, pin) that connects each port's EEPROM.
-struct PortLines {
-    int count;
-    int groups[kMaxPorts];
-    int pins[kMaxPorts];
-};
-
-const PortLines kWren4Hdmi = {4, {0x90, 0x90, 0x90, 0x90}, {4, 5, 6, 7}};
-const PortLines kWren4Aio = {4, {0x91, 0x91, 0x93, 0x93}, {2, 3, 6, 7}};
-const PortLines kWren1Dune = {2, {0x90, 0x90}, {0, 1}};
-const PortLines kWren4Koi = {2, {0x91, 0x91}, {2, 3}};
-const PortLines kBasalt = {1, {0x91}, {1}};
-
-struct EdidBoard {
-    uint32_t board;
-    const PortLines* lines;
-};
-
-const EdidBoard kEdidBoards[] = {
-    {boards::WREN4HDMI, &kWren4Hdmi},
-    {boards::WREN4HDMI_V12, &kWren4Hdmi},
-    {boards::WREN4HDMI_V13, &kWren4Hdmi},
-    {boards::WREN4HDMI_V14, &kWren4Hdmi},
-    {boards::WREN4AIO_V10, &kWren4Aio},
-    {boards::LYNX45_V10, &kWren4Aio},
-    {boards::OTTER50_V10, &kWren4Aio},
-    {boards::WREN1DUNE_V10, &kWren1Dune},
-    {boards::WREN1PEBBLE2_V10, &kWren1Dune},
-    {boards::WREN4KOI_V12, &kWren4Koi},
-    {boards::WREN4KOI_V20, &kWren4Koi},
-    {boards::BASALTA_V10, &kBasalt},
-    {boards::WREN2MINI_V10, &kBasalt},
-    {boards::BASALTB_V11, &kBasalt},
-};
 
 // A port that passed the checks, with the board's select lines.
 struct EdidPort {
@@ -170,15 +134,14 @@ bool read_edid_file(const char* path, unsigned char* edid) {
 }  // namespace
 
 bool get_hdmi_edid_port_info(int* groups, int* pins, int& address, int& count) {
-    const EdidBoard* row = find_board(kEdidBoards);
-    if (!row) return false;
-    const PortLines& lines = *row->lines;
-    for (int i = 0; i < lines.count; ++i) {
-        groups[i] = lines.groups[i];
-        pins[i] = lines.pins[i];
+    const edid_ports::PortLines* lines = edid_ports::lines_of(TARN_BOARD_TYPE);
+    if (!lines) return false;
+    for (int i = 0; i < lines->count; ++i) {
+        groups[i] = lines->groups[i];
+        pins[i] = lines->pins[i];
     }
-    address = kEepromAddress;
-    count = lines.count;
+    address = edid_ports::kEepromAddress;
+    count = lines->count;
     return true;
 }
 

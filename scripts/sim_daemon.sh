@@ -1,10 +1,11 @@
 # Shell functions shared by scripts/demo, scripts/sim_board and
 # bench/footprint (source this): a fresh simulated board, and the rigman
-# daemon started on it and stopped. Expects the sim build in build/sim (rigman
-# and simroot).
+# daemon started on it and stopped. Expects the sim build in build/sim (rigman,
+# simroot and siminput).
 
 RIGMAN=build/sim/rigman/rigman
 SIMROOT=build/sim/boardsim/simroot
+SIMINPUT=build/sim/boardsim/siminput
 
 # A fresh simulated root for board line $1 and optional sub-board line $2,
 # fitted as that board is; exported as RIGMAN_SIM_ROOT.
@@ -14,15 +15,10 @@ sim_board() {
     "$SIMROOT" "$RIGMAN_SIM_ROOT" "$@" >/dev/null
 }
 
-# The simulated MCU's resolution record of board input $1 (of four; input i is
-# record 3 - i): lines per field, width, rate, flags (bit 0 interlaced, bit 1
-# rate x 1000/1001).
+# What the simulated MCU reports of board input $1 (0-3): lines per field,
+# width, rate, flags (bit 0 interlaced, bit 1 rate x 1000/1001).
 sim_input() {
-    local regs="$RIGMAN_SIM_ROOT/sim/mcu/regs" offset=$((6 * (3 - $1)))
-    [ -f "$regs" ] || head -c 256 /dev/zero >"$regs"
-    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x\\x%02x\\x%02x' \
-        $(($2 & 255)) $(($2 >> 8)) $(($3 & 255)) $(($3 >> 8)) "$4" "$5")" |
-        dd of="$regs" bs=1 seek="$offset" conv=notrunc status=none
+    "$SIMINPUT" "$@"
 }
 
 # The pid of the process that listens on the daemon's socket.

@@ -8,11 +8,8 @@
 #include <string>
 
 #include "TARNBoardInfo.h"
-#include "boardsim/backdoor.h"
-#include "boardsim/edid_image.h"
-#include "boardsim/maintenance_backdoor.h"
+#include "boardsim/board_fitting.h"
 #include "boardsim/sim_root.h"
-#include "edid_commands.h"
 
 extern int TARN_LOG_LEVEL;
 
@@ -31,21 +28,20 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s: %s is too long for the daemon's socket path\n", argv[0], dir.c_str());
         return 1;
     }
+    std::string lines = std::string(argv[2]) + "\n" + (argc == 4 ? std::string(argv[3]) + "\n" : "");
     setenv("RIGMAN_SIM_ROOT", dir.c_str(), 1);
     boardsim::reload_root();
-    std::string lines = std::string(argv[2]) + "\n" + (argc == 4 ? std::string(argv[3]) + "\n" : "");
-    bool made = boardsim::write_file(dir + "/etc/board_info", lines) && boardsim::write_file(dir + "/var/run/.keep", "") &&
-                boardsim::write_file(dir + "/dev/.keep", "");
-    if (!made) {
+    // The board's code, as the programs read it from the root's lines.
+    int count = -1;
+    if (boardsim::lay_out_root(dir, lines)) {
+        TARN_LOG_LEVEL = 9;  // quiet
+        __tarn_boardinfo__::_init_();
+        count = boardsim::fit_board(dir, lines, TARN_BOARD_TYPE);
+    }
+    if (count < 0) {
         fprintf(stderr, "%s: cannot make %s\n", argv[0], dir.c_str());
         return 1;
     }
-    TARN_LOG_LEVEL = 9;  // quiet
-    __tarn_boardinfo__::_init_();
-    int groups[4], pins[4], address = 0, count = 0;
-    if (__rigman_detail__::get_hdmi_edid_port_info(groups, pins, address, count))
-        for (int port = 0; port < count; ++port)
-            boardsim::seed_edid((unsigned)groups[port], (unsigned)pins[port], boardsim::plausible_edid((unsigned)port));
     printf("%s: board 0x%08X, %d EDID memories\n", dir.c_str(), TARN_BOARD_TYPE, count);
     return 0;
 }

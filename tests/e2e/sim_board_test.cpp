@@ -1,13 +1,62 @@
 // The simulated board that a person tries rigman on: simroot makes a root for
 // a chosen board line (and sub-board line), fitted as that board is, and the
-// daemon serves it; every EDID memory holds a valid EDID.
+// daemon serves it; every EDID memory holds a valid EDID. A root made on first
+// use is the same board; a memory taken out answers nothing; the MCU holds an
+// application from the start.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <regex>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "boardsim/backdoor.h"
 #include "boardsim/edid_image.h"
+#include "boardsim/i2c_bus.h"
 #include "boardsim/maintenance_backdoor.h"
+#include "boardsim/mcu_backdoor.h"
+#include "boardsim/sim_clock.h"
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Every file under dir, by its path relative to dir, with its contents (the
+// size alone of a large one: the trace's room).
+std::map<std::string, std::string> files_under(const std::string& dir) {
+    const uintmax_t kLarge = 1 << 20;
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        std::string text = std::to_string(e.file_size()) + " bytes";
+        if (e.file_size() < kLarge) boardsim::read_file(e.path().string(), &text);
+        files[fs::relative(e.path(), dir).string()] = text;
+    }
+    return files;
+}
+
+Bytes from_hex(const std::string& hex) {
+    Bytes b;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back((uint8_t)std::stoul(hex.substr(i, 2), nullptr, 16));
+    return b;
+}
+
+// A monitor's EDID as it came from one: 1.3 base block and a CEA-861
+// extension with video, audio, speaker and HDMI data blocks.
+const Bytes kMonitorEdid = from_hex(
+    "00FFFFFFFFFFFF004C2D0F0E010000002A1C0103806639780A23ADA4544D9926"
+    "0F474ABDEF80714F81C0810081809500A9C0B300010104740030F2705A80B058"
+    "8A00501D7400001E023A801871382D40582C4500501D7400001E000000FD0018"
+    "4B1E5A1E000A202020202020000000FC00553238453539300A2020202020017E"
+    "020321F04B6160101F04130514202122230907078383010068030C001000B83C"
+    "20023A801871382D40582C4500501D7400001E00000000000000000000000000"
+    "0000000000000000000000000000000000000000000000000000000000000000"
+    "000000000000000000000000000000000000000000000000000000000000008E");
 
 class SimBoard : public DaemonTest {
 protected:
@@ -22,6 +71,29 @@ protected:
         boardsim::reload_root();
         root_ = dir;
         return run;
+    }
+
+    // One client command: its lines, and what the daemon logged meanwhile.
+    std::pair<Lines, Lines> command(const std::vector<std::string>& args) {
+        size_t before = daemon_log().size();
+        Lines client = rigman(args).lines;
+        Lines log = daemon_log();
+        return {client, Lines(log.begin() + (long)std::min(before, log.size()), log.end())};
+    }
+
+    // The bytes of the EDID blocks that the daemon logged for a check.
+    static Bytes logged_blocks(const Lines& log) {
+        static const std::regex block(R"(INFO\[RIGMAN\]: (\d+): ((?:[0-9A-F]{2} ){7}[0-9A-F]{2}))");
+        Bytes bytes;
+        std::smatch m;
+        for (const std::string& l : log) {
+            if (!std::regex_match(l, m, block)) continue;
+            std::string hex = m[2];
+            hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
+            Bytes b = from_hex(hex);
+            bytes.insert(bytes.end(), b.begin(), b.end());
+        }
+        return bytes;
     }
 };
 
@@ -55,6 +127,110 @@ TEST_F(SimBoard, AnExistingRootIsLeftAsItIs) {
     std::string info;
     ASSERT_TRUE(boardsim::read_file(root_ + "/etc/board_info", &info));
     EXPECT_EQ("WREN4HDMI\n", info);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SimBoard, ARootMadeOnFirstUseIsTheBoardThatSimrootMakes) {
+    std::string first = root_ + "/first", made = root_ + "/made";
+    // The same client command on each makes the same use of it.
+    ProgramRun first_use = rigman({"--board_type"}, {"RIGMAN_SIM_ROOT=" + first});
+    ASSERT_EQ(0, run_program("boardsim/simroot", {made, "WREN4HDMI_V14"}).status);
+    ProgramRun on_made = rigman({"--board_type"}, {"RIGMAN_SIM_ROOT=" + made});
+    EXPECT_EQ(first_use.lines, on_made.lines);
+
+    std::map<std::string, std::string> first_files = files_under(first), made_files = files_under(made);
+    EXPECT_EQ(first_files, made_files);
+    std::string edid = first_files["sim/edid/0x90-4"];
+    EXPECT_EQ(boardsim::plausible_edid(0), Bytes(edid.begin(), edid.end()));
+}
+
+TEST_F(SimBoard, AnEdidBurnedToAFittedPortReadsBackByteForByte) {
+    ASSERT_EQ(0, make_board({"WREN4HDMI_V14"}).status);
+    start_daemon();
+    std::string file = root_ + "/monitor.bin";
+    boardsim::write_file(file, std::string(kMonitorEdid.begin(), kMonitorEdid.end()));
+
+    // A valid EDID sums to 0, block by block.
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, command({"--mcu_burn_edid", "1", file}).first);
+    EXPECT_EQ(kMonitorEdid, boardsim::edid_bytes(0x90, 5));
+    std::pair<Lines, Lines> check = command({"--mcu_check_edid", "1"});
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, check.first);
+    EXPECT_EQ(kMonitorEdid, logged_blocks(check.second));
+    // The other ports kept theirs.
+    EXPECT_EQ(boardsim::plausible_edid(2), boardsim::edid_bytes(0x90, 6));
+}
+
+TEST_F(SimBoard, APortWhoseMemoryIsTakenOutAnswersNothing) {
+    ASSERT_EQ(0, make_board({"WREN4HDMI_V14"}).status);
+    start_daemon();
+    boardsim::remove_edid(0x90, 5);
+    std::string file = root_ + "/monitor.bin";
+    boardsim::write_file(file, std::string(kMonitorEdid.begin(), kMonitorEdid.end()));
+
+    std::pair<Lines, Lines> check = command({"--mcu_check_edid", "1"});
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 170"}, check.first);  // 0xAA: a block could not be read
+    EXPECT_EQ(1u, count_prefix(check.second, "ERROR[RIGMAN]: check_eeprom(N): i2c_access failed, i=0"));
+    EXPECT_TRUE(logged_blocks(check.second).empty());
+
+    // Nothing written: the sum of the blocks written before the failure.
+    std::pair<Lines, Lines> burn = command({"--mcu_burn_edid", "1", file});
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, burn.first);
+    EXPECT_EQ(1u, count_prefix(burn.second, "ERROR[RIGMAN]: write_eeprom(N): i2c_access failed, i=0"));
+    EXPECT_TRUE(logged_blocks(burn.second).empty());
+    EXPECT_TRUE(boardsim::edid_bytes(0x90, 5).empty());
+
+    // Put back, it answers again.
+    boardsim::seed_edid(0x90, 5, kMonitorEdid);
+    EXPECT_EQ(kMonitorEdid, logged_blocks(command({"--mcu_check_edid", "1"}).second));
+}
+
+TEST_F(SimBoard, TheBootLoaderReportsTheApplicationTheMcuCameWith) {
+    const Bytes image = boardsim::factory_mcu_image();
+    Bytes flash = boardsim::mcu_application_flash();
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+    EXPECT_TRUE(std::all_of(flash.begin() + (long)image.size(), flash.end(), [](uint8_t b) { return b == 0xFF; }));
+
+    // Its information block: version, a free byte, the marker, two
+    // configuration words, then the checksum and length of the application.
+    boardsim::set_mcu_in_boot_loader(true);
+    const uint8_t kInformation = 0xA8, kLoader = 0x6C >> 1;
+    ASSERT_TRUE(boardsim::i2c_write(kLoader, &kInformation, 1));
+    boardsim::sleep_us(10000);
+    uint8_t info[20] = {};
+    ASSERT_EQ(20, boardsim::i2c_read(kLoader, info, sizeof info));
+    auto le32 = [&](int at) { return info[at] | info[at + 1] << 8 | info[at + 2] << 16 | (uint32_t)info[at + 3] << 24; };
+    EXPECT_EQ(std::accumulate(image.begin(), image.end(), 0u), le32(12));
+    EXPECT_EQ(image.size(), le32(16));
+    EXPECT_NE(0u, le32(12));
+}
+
+// A test that dies leaves its root in the temporary directory of its run,
+// which the run removes at its end whatever became of its tests.
+TEST(TestRoots, ADyingTestLeavesItsRootInTheRunsDirectory) {
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string dir = boardsim::make_root();
+        if (write(fds[1], dir.c_str(), dir.size()) < 0) _exit(1);
+        raise(SIGKILL);
+    }
+    close(fds[1]);
+    char path[256] = {};
+    ssize_t n = read(fds[0], path, sizeof path - 1);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    ASSERT_GT(n, 0);
+    const char* tmp = getenv("TMPDIR");
+    std::string in = std::string(tmp && *tmp ? tmp : "/tmp") + "/";
+    EXPECT_EQ(in, std::string(path).substr(0, in.size()));
+    EXPECT_TRUE(fs::exists(path));
+    std::error_code ec;
+    fs::remove_all(path, ec);
 }
 
 }  // namespace

@@ -261,7 +261,5 @@ bool DaemonTest::ticks_pass(size_t n) {
 }
 
 void DaemonTest::seed_resolution(int input, uint16_t lines_per_field, uint16_t width, uint8_t fps, uint8_t flags) {
-    boardsim::seed_mcu_registers((uint8_t)(6 * (3 - input)),
-                                 {(uint8_t)lines_per_field, (uint8_t)(lines_per_field >> 8), (uint8_t)width,
-                                  (uint8_t)(width >> 8), fps, flags});
+    boardsim::seed_input_resolution((unsigned)input, lines_per_field, width, fps, flags);
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "boardsim/backdoor.h"
+#include "boardsim/maintenance_backdoor.h"
+#include "boardsim/mcu_backdoor.h"
 #include "log_lines.h"
 
 extern int TARN_LOG_LEVEL;
@@ -21,6 +23,13 @@ protected:
     }
     void TearDown() override { TARN_LOG_LEVEL = 4; }
     virtual std::string board() const { return "WREN4HDMI_V14"; }
+
+    // An EDID memory behind the MCU, connected (line 0x90/4 high), so that
+    // tunnel frames to 7-bit 0x50 have a device to reach.
+    static void connect_edid_memory() {
+        boardsim::seed_edid(0x90, 4, {});
+        boardsim::set_mcu_line(0x90, 4, 1);
+    }
 
     std::string root_;
 };

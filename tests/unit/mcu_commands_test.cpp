@@ -346,6 +346,7 @@ TEST_F(McuCommands, TunnelWritesTheOffsetAndReadsEightBytes) {
 // What the tunnel cannot carry is refused with flags -1 and no bytes, untried.
 TEST_F(McuCommands, TunnelRefusesWhatItCannotCarry) {
     start_mcu();
+    connect_edid_memory();
     Bytes max_write_and_read = {0x50, 0, 0, 0, 16, 0, 0, 0};
     max_write_and_read.resize(8 + 13);
     Bytes max_write = {0x50, 0, 0, 0, 0, 0, 0, 0};

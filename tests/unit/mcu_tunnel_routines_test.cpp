@@ -17,6 +17,7 @@ protected:
     void SetUp() override {
         SMcuTest::SetUp();
         start_mcu();
+        connect_edid_memory();
     }
 };
 

@@ -1,0 +1,33 @@
+// siminput INPUT LINES WIDTH RATE FLAGS: sets what the simulated MCU reports
+// of a WREN4HDMI board input (0 to 3) on the root RIGMAN_SIM_ROOT, else the
+// build's default: lines per field, width, rate, flags (bit 0 interlaced, bit 1
+// rate x 1000/1001); all zero is no signal. A running daemon sees it at its
+// next poll.
+#include <cstdio>
+#include <cstdlib>
+
+#include "boardsim/mcu_backdoor.h"
+
+namespace {
+
+// A number from 0 to max, or -1.
+long number(const char* text, long max) {
+    char* end;
+    long v = strtol(text, &end, 0);
+    return (*text && !*end && v >= 0 && v <= max) ? v : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long kMax[] = {3, 0xFFFF, 0xFFFF, 0xFF, 0xFF};
+    long v[5];
+    bool ok = argc == 6;
+    for (int i = 0; ok && i < 5; ++i) ok = (v[i] = number(argv[i + 1], kMax[i])) >= 0;
+    if (!ok) {
+        fprintf(stderr, "usage: %s INPUT(0-3) LINES WIDTH RATE FLAGS\n", argv[0]);
+        return 2;
+    }
+    boardsim::seed_input_resolution((unsigned)v[0], (uint16_t)v[1], (uint16_t)v[2], (uint8_t)v[3], (uint8_t)v[4]);
+    return 0;
+}
