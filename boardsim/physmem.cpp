@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -52,18 +53,47 @@ void create_page(const std::string& path, uint32_t base) {
     unlink(tmp.c_str());
 }
 
-// Maps one page's file at `at`, or anywhere when `at` is null.
-uint8_t* map_page(uint8_t* at, uint32_t base) {
+// A page's file, opened once per root and kept open, as the device is.
+int page_fd(uint32_t base) {
+    static unsigned epoch = 0;
+    static std::map<uint32_t, int> fds;
+    if (epoch != root_epoch()) {
+        for (auto& kv : fds) close(kv.second);
+        fds.clear();
+        epoch = root_epoch();
+    }
+    auto it = fds.find(base);
+    if (it != fds.end()) return it->second;
     std::string path = page_file(base);
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         create_page(path, base);
         fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     }
+    if (fd >= 0) fds[base] = fd;
+    return fd;
+}
+
+// Maps one page's file at `at`, or anywhere when `at` is null.
+uint8_t* map_page(uint8_t* at, uint32_t base) {
+    int fd = page_fd(base);
     if (fd < 0) return nullptr;
     void* p = mmap(at, kPage, PROT_READ | PROT_WRITE, MAP_SHARED | (at ? MAP_FIXED : 0), fd, 0);
-    close(fd);
     return p == MAP_FAILED ? nullptr : (uint8_t*)p;
+}
+
+// Several pages side by side, each mapped into room reserved for all.
+uint8_t* map_pages(uint32_t base, uint32_t length) {
+    void* room = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) return nullptr;
+    uint8_t* at = (uint8_t*)room;
+    for (uint32_t off = 0; off < length; off += kPage) {
+        if (map_page(at + off, base + off) != at + off) {
+            munmap(room, length);
+            return nullptr;
+        }
+    }
+    return at;
 }
 
 bool unmappable(uint32_t base, uint32_t length) {
@@ -103,17 +133,12 @@ void* physmem_map(int fd, uint32_t base, uint32_t length) {
         errno = EINVAL;
         return nullptr;
     }
-    void* region = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED) return nullptr;
-    uint8_t* at = (uint8_t*)region;
-    for (uint32_t off = 0; off < length; off += kPage) {
-        if (map_page(at + off, base + off) != at + off) {
-            munmap(region, length);
-            errno = EIO;
-            return nullptr;
-        }
+    uint8_t* region = length == kPage ? map_page(nullptr, base) : map_pages(base, length);
+    if (!region) {
+        errno = EIO;
+        return nullptr;
     }
-    windows().push_back(Window{at, base, length});
+    windows().push_back(Window{region, base, length});
     return region;
 }
 

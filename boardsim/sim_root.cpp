@@ -107,26 +107,34 @@ std::string host_path(const char* system_path) {
 
 std::string state_path(const std::string& rel) { return root() + "/sim/" + rel; }
 
-void* map_state(const std::string& rel, size_t size) {
-    auto& cache = state_mappings();
-    auto it = cache.find(rel);
-    if (it != cache.end() && it->second.size == size) return it->second.addr;
+int open_state(const std::string& rel, size_t size, ino_t* file) {
     std::string p = state_path(rel);
     int fd = open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0 && errno == ENOENT) {
         make_parent(p);
         fd = open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     }
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || ((size_t)st.st_size < size && ftruncate(fd, (off_t)size) != 0)) {
         close(fd);
-        return nullptr;
+        return -1;
     }
+    if (file) *file = st.st_ino;
+    return fd;
+}
+
+void* map_state(const std::string& rel, size_t size) {
+    auto& cache = state_mappings();
+    auto it = cache.find(rel);
+    if (it != cache.end() && it->second.size == size) return it->second.addr;
+    ino_t file;
+    int fd = open_state(rel, size, &file);
+    if (fd < 0) return nullptr;
     void* addr = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (addr == MAP_FAILED) return nullptr;
-    cache[rel] = StateMapping{addr, size, st.st_ino};
+    cache[rel] = StateMapping{addr, size, file};
     return addr;
 }
 

@@ -3,6 +3,7 @@
 // clients, a test) see one board.
 #pragma once
 #include <cstddef>
+#include <sys/types.h>
 #include <string>
 
 namespace boardsim {
@@ -24,6 +25,11 @@ std::string host_path(const char* system_path);
 
 // A state file of the simulated hardware (relative to the root).
 std::string state_path(const std::string& rel);
+
+// A state file opened for reading and writing (close-on-exec), created
+// zero-filled and grown to at least size bytes; -1 when it cannot be. `file`,
+// when given, receives its inode number.
+int open_state(const std::string& rel, size_t size, ino_t* file = nullptr);
 
 // Shared read/write mapping of a state file, created zero-filled at size bytes
 // when missing. Mappings are cached per process until reload_root().
