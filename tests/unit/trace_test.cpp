@@ -1,0 +1,48 @@
+// The trace that every process of a root appends to: lines that cross the
+// windows a process maps, from several processes at once, all kept whole.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "boardsim/trace.h"
+#include "sim_test.h"
+
+namespace {
+
+class Trace : public SimTest {};
+
+TEST_F(Trace, LinesOfSeveralProcessesAcrossManyWindowsAreKeptWhole) {
+    const int kProcesses = 4, kLines = 5000;  // about 0.2 MB each: several windows
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < kLines; ++i) boardsim::trace("process %d line %05d %s", p, i, "xxxxxxxxxxxxxxxx");
+            _exit(0);
+        }
+    }
+    for (int p = 0; p < kProcesses; ++p) {
+        int status = 0;
+        wait(&status);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> lines = boardsim::trace_lines();
+    std::set<std::string> distinct(lines.begin(), lines.end());
+    EXPECT_EQ(size_t(kProcesses * kLines), lines.size());
+    EXPECT_EQ(lines.size(), distinct.size());
+    char expected[64];
+    for (int p = 0; p < kProcesses; ++p)
+        for (int i : {0, kLines / 2, kLines - 1}) {
+            snprintf(expected, sizeof expected, "process %d line %05d xxxxxxxxxxxxxxxx", p, i);
+            EXPECT_EQ(1u, distinct.count(expected)) << expected;
+        }
+
+    boardsim::clear_trace();
+    EXPECT_TRUE(boardsim::trace_lines().empty());
+    boardsim::trace("after clearing");
+    EXPECT_EQ(std::vector<std::string>{"after clearing"}, boardsim::trace_lines());
+}
+
+}  // namespace
