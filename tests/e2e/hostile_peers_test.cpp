@@ -296,7 +296,16 @@ std::string HostilePeers::fifo_as_board_file() {
     EXPECT_TRUE(exits_within(start_program("rigman/rigman", {"--daemon"}, kDaemonSettings, out), milliseconds(2000)))
         << "the daemon's start";
     EXPECT_TRUE(daemon_logged("ERROR[TARNBoardInfo]: LoadBoardInfo(N): failed to load board info"));
-    EXPECT_TRUE(service_ended());
+    // Under an emulator this process may not reap the service: then its
+    // socket tells.
+    if (can_reap()) {
+        EXPECT_TRUE(service_ended());
+    }
+    EXPECT_TRUE(eventually([] {
+        int fd = connect_raw();
+        if (fd >= 0) close(fd);
+        return fd < 0;
+    })) << "no service";
     EXPECT_TRUE(exits_within(start_program("rigman/rigman", {"--board_type"}, {}, out), milliseconds(2000)))
         << "a client command";
     close(out);
