@@ -17,11 +17,6 @@ protected:
     static ProgramRun pinpoke(const std::vector<std::string>& args, const char* level = "4") {
         return run_program("pinpoke/pinpoke", args, {std::string("TARN_LOG_LEVEL=") + level});
     }
-    // Log lines with the source line numbers made N.
-    static Lines numbered(Lines lines) {
-        for (std::string& l : lines) l = std::regex_replace(l, std::regex(R"(\((\d+)\):)"), "(N):");
-        return lines;
-    }
 };
 
 TEST_F(PinpokeTool, OutputRunDrivesThePinAndQuietsTheGroup) {
@@ -130,7 +125,7 @@ TEST_F(PinpokeTool, UnmappableGroupIsReportedAndStillEndsWithZero) {
     for (const auto& c : cases) {
         ProgramRun run = pinpoke(c.args);
         EXPECT_EQ(0, run.status);
-        EXPECT_EQ(c.lines, numbered(run.lines));
+        EXPECT_EQ(c.lines, without_source_lines(run.lines));
     }
     EXPECT_TRUE(boardsim::trace_lines().empty());
 }
@@ -150,7 +145,7 @@ TEST_F(PinpokeTool, PinOrGroupOutOfRangeIsRefusedUntouched) {
     for (const auto& c : cases) {
         ProgramRun run = pinpoke(c.args);
         EXPECT_EQ(1, run.status);
-        EXPECT_EQ(Lines{c.line}, numbered(run.lines));
+        EXPECT_EQ(Lines{c.line}, without_source_lines(run.lines));
     }
     EXPECT_TRUE(boardsim::trace_lines().empty());
 }

@@ -93,10 +93,7 @@ protected:
     // daemon does; its lines and the board package's (not the MCU driver's).
     Lines execute(__rigman_detail__::req_t& req, __rigman_detail__::resp_t& resp, bool keep = true) {
         resp = __rigman_detail__::resp_t{};
-        Lines lines;
-        for (const std::string& l : logged([&] { EXPECT_EQ(keep, __rigman_detail__::on_req_impl(req, resp)); }))
-            if (l.find("[RIGMAN]") != std::string::npos) lines.push_back(l);
-        return without_source_lines(lines);
+        return rigman_lines(logged([&] { EXPECT_EQ(keep, __rigman_detail__::on_req_impl(req, resp)); }));
     }
 
     // The client's printer on resp.

@@ -44,12 +44,6 @@ protected:
         fill_register_file();
         boardsim::clear_trace();
     }
-    static Lines rigman_lines(const Lines& lines) {
-        Lines out;
-        for (const std::string& l : without_source_lines(lines))
-            if (l.find("[RIGMAN]") != std::string::npos) out.push_back(l);
-        return out;
-    }
     // The bus transfers of the trace.
     static Lines traffic() { return with_prefix(boardsim::trace_lines(), "i2c "); }
 };

@@ -1,12 +1,14 @@
 // Helpers on captured log lines: plain lines, source lines as N, prefixes, so
 // that tests can compare whole lines.
 #pragma once
-#include <regex>
 #include <string>
 #include <vector>
 
 // Defined once in log_lines.cpp: the regex code is costly to compile in every test.
 std::vector<std::string> without_source_lines(std::vector<std::string> lines);
+
+// The lines of the [RIGMAN] tag, source lines as N.
+std::vector<std::string> rigman_lines(const std::vector<std::string>& lines);
 
 // A log line without its time stamp and colour sequences.
 std::string plain_line(const std::string& line);

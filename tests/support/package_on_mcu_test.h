@@ -35,12 +35,6 @@ protected:
     static Lines rigman_lines_of(F f) {
         return rigman_lines(logged(f));
     }
-    static Lines rigman_lines(const Lines& lines) {
-        Lines out;
-        for (const std::string& l : lines)
-            if (l.find("[RIGMAN]") != std::string::npos) out.push_back(l);
-        return without_source_lines(out);
-    }
     // The register-file changes of bytes at offset.
     static RegisterChanges at(int offset, const Bytes& bytes) {
         RegisterChanges out;

@@ -2,7 +2,6 @@
 // object on a fresh simulated board, a package operation run on a filled
 // register file, and what it changed, logged and sent.
 #pragma once
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,6 @@ protected:
         fill_mcu_registers();
         boardsim::clear_trace();
         return rigman_lines(logged(f));
-    }
-    static Lines rigman_lines(const Lines& lines) {
-        static const std::regex line_number(R"(\((\d+)\):)");
-        Lines out;
-        for (const std::string& l : lines)
-            if (l.find("[RIGMAN]") != std::string::npos) out.push_back(std::regex_replace(l, line_number, "(N):"));
-        return out;
     }
     // Bus transfers since the trace was cleared.
     static size_t transfers() {

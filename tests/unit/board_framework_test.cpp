@@ -1,7 +1,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <utility>
 
@@ -28,9 +27,8 @@ template <typename F>
 std::vector<std::string> log_of(F f) {
     std::vector<std::string> lines;
     for (const std::string& l : logged(f))
-        if (l.rfind("DEBUG[memmap]", 0) != 0)
-            lines.push_back(std::regex_replace(l, std::regex(R"(\((\d+)\):)"), "(N):"));
-    return lines;
+        if (l.rfind("DEBUG[memmap]", 0) != 0) lines.push_back(l);
+    return without_source_lines(lines);
 }
 
 TARNInputFormat parsed(RESOLUTION record, const ResolutionRules& rules) {

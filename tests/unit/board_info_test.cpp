@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <regex>
 #include <string>
 
 #include "TARNBoardInfo.h"

@@ -48,12 +48,6 @@ protected:
         fill();
         return rigman_lines(logged(f));
     }
-    static Lines rigman_lines(const Lines& lines) {
-        Lines out;
-        for (const std::string& l : without_source_lines(lines))
-            if (l.find("[RIGMAN]") != std::string::npos) out.push_back(l);
-        return out;
-    }
     // The register-file writes, without the driver's sleeps.
     static Lines writes() {
         Lines out;

@@ -102,7 +102,7 @@ TEST_F(Memmap, RegisterAccessorsReportUnmappableAddress) {
         EXPECT_EQ(0xFFFFFFFFu, ZzUtils::readl(0x120E0110));
         EXPECT_FALSE(ZzUtils::writel(0x120E0110, 1));
     });
-    for (std::string& l : lines) l = std::regex_replace(l, std::regex(R"(\((\d+)\):)"), "(N):");
+    lines = without_source_lines(lines);
     const std::vector<std::string> expected = {
         "ERROR[memmap]: memmap():mmap @ 0x120e0000 error!",
         "ERROR[ZzUtils_Hisiv]: readl(N): map register address(120E0110) failed",

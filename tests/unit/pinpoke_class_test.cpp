@@ -1,5 +1,4 @@
 #include <functional>
-#include <regex>
 
 #include "Pinpoke.h"
 #include "boardsim/backdoor.h"
@@ -18,9 +17,7 @@ protected:
     // Log lines with the source line numbers made N.
     template <typename F>
     static std::vector<std::string> log_of(F f) {
-        auto lines = logged(f);
-        for (std::string& l : lines) l = std::regex_replace(l, std::regex(R"(\((\d+)\):)"), "(N):");
-        return lines;
+        return without_source_lines(logged(f));
     }
 };
 

@@ -33,10 +33,7 @@ protected:
     static Lines on_filled(F f) {
         fill_mcu_registers();
         boardsim::clear_trace();
-        Lines out;
-        for (const std::string& l : logged(f))
-            if (l.find("[RIGMAN]") != std::string::npos) out.push_back(l);
-        return without_source_lines(out);
+        return rigman_lines(logged(f));
     }
     static void run() {
         on_filled([] { aio::Run(s_mcu); });

@@ -19,15 +19,6 @@ namespace gen1 = _wren4hdmi_detail_;
 
 using Lines = std::vector<std::string>;
 
-// The RIGMAN lines of a log, source line numbers made N.
-Lines rigman(const Lines& lines) {
-    static const std::regex line_number(R"(\((\d+)\):)");
-    Lines out;
-    for (const std::string& l : lines)
-        if (l.find("[RIGMAN]") != std::string::npos) out.push_back(std::regex_replace(l, line_number, "(N):"));
-    return out;
-}
-
 class Wren4Hdmi : public McuTest {
 protected:
     void SetUp() override {
@@ -54,7 +45,7 @@ protected:
     template <typename F>
     static Lines on_filled(F f) {
         fill();
-        return rigman(logged(f));
+        return rigman_lines(logged(f));
     }
     // Run with its log and traffic put aside.
     template <typename F>
@@ -275,14 +266,14 @@ TEST_F(Wren4Hdmi, FPGAVolumeAndMeter) {
     boardsim::seed_mcu_registers(178, {1, 2, 3, 250});
     int meter[2] = {-7, -7};
     EXPECT_EQ(Lines{"INFO[RIGMAN]: FPGA_Volume_Detect[1] = (3,250)"},
-              rigman(logged([&] { EXPECT_TRUE(v14::GetFPGAVolumeDetect(mcu_, 10, meter)); })));
+              rigman_lines(logged([&] { EXPECT_TRUE(v14::GetFPGAVolumeDetect(mcu_, 10, meter)); })));
     EXPECT_EQ(3, meter[0]);
     EXPECT_EQ(250, meter[1]);
 
     boardsim::seed_mcu_registers(168, {33});
     int interval = -7;
     EXPECT_EQ(Lines{"INFO[RIGMAN]: FPGA_Detect_Interval = 33"},
-              rigman(logged([&] { EXPECT_TRUE(v14::GetFPGADetectInterval(mcu_, &interval)); })));
+              rigman_lines(logged([&] { EXPECT_TRUE(v14::GetFPGADetectInterval(mcu_, &interval)); })));
     EXPECT_EQ(33, interval);
     EXPECT_TRUE(on_filled([&] { EXPECT_TRUE(v14::SetFPGADetectInterval(mcu_, 0x105)); }).empty());
     EXPECT_EQ(file_with({{168, {5}}}), file());
@@ -290,9 +281,9 @@ TEST_F(Wren4Hdmi, FPGAVolumeAndMeter) {
     boardsim::set_i2c_nak(0x64);
     meter[0] = meter[1] = interval = -7;
     EXPECT_EQ(Lines{"ERROR[RIGMAN]: GetFPGAVolumeDetect(N): mcu.Read failed"},
-              rigman(logged([&] { EXPECT_FALSE(v14::GetFPGAVolumeDetect(mcu_, 0, meter)); })));
+              rigman_lines(logged([&] { EXPECT_FALSE(v14::GetFPGAVolumeDetect(mcu_, 0, meter)); })));
     EXPECT_EQ(Lines{"ERROR[RIGMAN]: GetFPGADetectInterval(N): mcu.Read failed"},
-              rigman(logged([&] { EXPECT_FALSE(v14::GetFPGADetectInterval(mcu_, &interval)); })));
+              rigman_lines(logged([&] { EXPECT_FALSE(v14::GetFPGADetectInterval(mcu_, &interval)); })));
     EXPECT_EQ(-7, meter[0]);
     EXPECT_EQ(-7, meter[1]);
     EXPECT_EQ(-7, interval);
@@ -409,9 +400,9 @@ TEST_F(Wren4Hdmi, FailedFormatReadLeavesTheVectorAlone) {
     const std::vector<TARNInputFormat> before = formats;
     boardsim::set_i2c_nak(0x64);
     EXPECT_EQ(Lines{"ERROR[RIGMAN]: OnGetAllFormats(N): mcu.Read failed"},
-              rigman(logged([&] { EXPECT_FALSE(v14::OnGetAllFormats(mcu_, formats)); })));
+              rigman_lines(logged([&] { EXPECT_FALSE(v14::OnGetAllFormats(mcu_, formats)); })));
     EXPECT_EQ(Lines{"ERROR[RIGMAN]: board_support/WREN4HDMI(N): mcu.Read failed"},
-              rigman(logged([&] { EXPECT_FALSE(gen1::OnGetAllFormats(mcu_, formats)); })));
+              rigman_lines(logged([&] { EXPECT_FALSE(gen1::OnGetAllFormats(mcu_, formats)); })));
     ASSERT_EQ(7u, formats.size());
     EXPECT_EQ(0, memcmp(before.data(), formats.data(), 7 * sizeof(TARNInputFormat)));
 }
