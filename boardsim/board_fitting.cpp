@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "board_support/edid_ports.h"
+#include "board_support/framework/edid_ports.h"
 #include "boardsim/edid_image.h"
 #include "boardsim/maintenance_models.h"
 #include "boardsim/sim_root.h"

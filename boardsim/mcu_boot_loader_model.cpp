@@ -2,7 +2,7 @@
 // ready) and its busy byte, which reads 0 once the answer is ready. It answers
 // only while the MCU runs it instead of the application. Its queries are here,
 // the programming of the application flash in mcu_flash_programming.cpp.
-#include "board_support/mcu_firmware.h"
+#include "board_support/mcu/mcu_firmware.h"
 #include "boardsim/maintenance_models.h"
 #include "boardsim/mcu_model.h"
 #include "boardsim/sim_clock.h"

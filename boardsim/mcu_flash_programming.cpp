@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "board_support/mcu_firmware.h"
+#include "board_support/mcu/mcu_firmware.h"
 #include "boardsim/faults.h"
 #include "boardsim/maintenance_backdoor.h"
 #include "boardsim/maintenance_models.h"

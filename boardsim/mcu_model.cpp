@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board_support/mcu_firmware.h"
+#include "board_support/mcu/mcu_firmware.h"
 #include "boardsim/faults.h"
 #include "boardsim/maintenance_models.h"
 #include "boardsim/sim_clock.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board_support/tp2802_ioctl.h"
+#include "board_support/boards/tp2802_ioctl.h"
 #include "boardsim/changed_file.h"
 #include "boardsim/faults.h"
 #include "boardsim/sim_root.h"

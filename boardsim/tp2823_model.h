@@ -1,5 +1,5 @@
 // The TP2823 decoders' kernel driver as "/dev/tp2823dev" offers it: the five
-// requests of the driver's interface (board_support/tp2802_ioctl.h) on up to
+// requests of the driver's interface (board_support/boards/tp2802_ioctl.h) on up to
 // four chips of four channels. Registers keep the low byte of what is
 // written; a channel's detected mode and loss flag come from two text files
 // under the root, which a test or a person edits while the programs run:
