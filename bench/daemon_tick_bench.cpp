@@ -47,8 +47,7 @@ void TickWithFourMonitors(benchmark::State& state) {
         state.ResumeTiming();
     }
     for (daemon_client* client : clients) {
-        client->on_remove();
-        close(client->fd);
+        client->close_connection();
         delete client;
     }
     clients.clear();

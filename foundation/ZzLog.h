@@ -14,6 +14,17 @@ void _uninit_();
 // tested the level.
 void vline(const char* head, const char* tag, const char* format, va_list args);
 
+// From now on a line that the output cannot take at once is dropped and
+// counted, never waited for, when standard output is a pipe or a socket; the
+// count is told once the output takes lines again. A pipe is reopened as a
+// description of this process's own (standard error too, when it is one), so
+// the starter's keeps its flags; files and terminals take their lines as
+// before.
+void never_wait();
+// Sends what a stalled output is owed (the rest of a line, how many lines
+// were lost) when it takes it now.
+void catch_up();
+
 // Milliseconds of the monotonic clock that stamp each line; read only for a
 // line that is printed. Replaceable so the stamp can be tested.
 extern long long (*elapsed_ms)();

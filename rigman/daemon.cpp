@@ -100,37 +100,40 @@ int listen_on_socket() {
     return fd;
 }
 
-// Closes a connection (releasing its hook, monitor and outbox unless the
-// object has closed it already) and deletes the object.
-void drop(daemon_client* client) {
-    if (client->fd >= 0) {
-        client->on_remove();
-        close(client->fd);
-    }
-    delete client;
-}
-
 using Clock = std::chrono::steady_clock;
 
 // Descriptors kept free for the board's own work (device nodes, files that
 // requests name) however many peers connect.
 const int kReserveDescriptors = 16;
 
-// How long accepting pauses, when a descriptor shortage does not end sooner
-// with a connection closing.
+// How long accepting pauses after accept failed for want of descriptors,
+// when no connection closes sooner.
 const std::chrono::seconds kAcceptPause(1);
 
-// Connections the service may hold: its descriptor limit less those it has
-// open now and the reserve.
-size_t connection_room() {
+// The descriptor limit, and how many descriptors are open now.
+struct descriptors {
+    unsigned long limit;
+    int open;
+};
+
+descriptors count_descriptors() {
     rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > 1u << 20)
         limit.rlim_cur = 1u << 20;
-    const int probed = limit.rlim_cur < 4096 ? (int)limit.rlim_cur : 4096;
+    // Beyond the limit too: a starter may leave descriptors above it open.
+    const int probed = limit.rlim_cur < 4096 ? 4096 : limit.rlim_cur > 65536 ? 65536 : (int)limit.rlim_cur;
     int open_now = 0;
     for (int fd = 0; fd < probed; ++fd)
         if (fcntl(fd, F_GETFD) != -1) ++open_now;
-    long room = (long)limit.rlim_cur - open_now - kReserveDescriptors;
+    return descriptors{(unsigned long)limit.rlim_cur, open_now};
+}
+
+// Connections the service may hold beside the held ones: its descriptor limit
+// less the reserve and its own descriptors (those open that are not the held
+// connections).
+size_t connection_room(const descriptors& d, size_t held) {
+    const long own = d.open > (long)held ? d.open - (long)held : 0;
+    long room = (long)d.limit - kReserveDescriptors - own;
     return room > 0 ? (size_t)room : 0;
 }
 
@@ -151,45 +154,73 @@ bool peer_admitted(int fd) {
 // Ready, as select would report it: the events asked for, end of stream or an error.
 bool ready(const pollfd& p, short events) { return (p.revents & (events | POLLHUP | POLLERR)) != 0; }
 
+// The signals that end the service, whatever mask its starter left blocked.
+const int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 class service {
 public:
-    service(int listener, int timer) : listener_(listener), timer_(timer), room_(connection_room()) {}
+    service(int listener, int timer, size_t room) : listener_(listener), timer_(timer), room_(room) {}
 
     // Serves until a signal or a failed wait; then closes every connection,
     // removes the socket and stops the board.
     void run() {
         // The quit signals reach the loop only inside the wait, so none is
-        // missed between the flag's test and the wait.
-        sigset_t quit_signals, serving;
-        sigemptyset(&quit_signals);
-        sigaddset(&quit_signals, SIGTERM);
-        sigaddset(&quit_signals, SIGINT);
-        sigaddset(&quit_signals, SIGHUP);
-        sigprocmask(SIG_BLOCK, &quit_signals, &serving);
-        while (!s_quit && pass(serving)) {
+        // missed between the flag's test and the wait; there they come in
+        // whatever mask the service inherited.
+        sigset_t quit, inherited;
+        sigemptyset(&quit);
+        for (int signo : kQuitSignals) sigaddset(&quit, signo);
+        sigprocmask(SIG_BLOCK, &quit, &inherited);
+        sigset_t waiting = inherited;
+        for (int signo : kQuitSignals) sigdelset(&waiting, signo);
+        while (!s_quit && pass(waiting)) {
         }
-        sigprocmask(SIG_SETMASK, &serving, nullptr);
         if (s_quit) {
             __log_print_debug("Received signal %d", (int)s_signal);
             __log_print_info("Shutdown.");
         }
         end();
+        sigprocmask(SIG_SETMASK, &inherited, nullptr);
     }
 
 private:
     // One pass of the loop; false ends the service. It waits only in ppoll:
     // for a peer, the tick, a signal, or the next time a peer is due.
     bool pass(const sigset_t& wait_mask) {
-        Clock::time_point now = Clock::now();
-        const bool accepting = now >= paused_until_;
-        Clock::time_point wake = accepting ? Clock::time_point::max() : paused_until_;
+        if (!wait(wait_mask)) return false;
+        if (ready(watch_[0], POLLIN))
+            accept_one();
+        else if (watch_[0].fd >= 0)
+            short_ = false;  // nobody waits to be admitted: a shortage is over
+        if (ready(watch_[1], POLLIN)) tick();
+        for (size_t i = 0; i < clients.size(); ++i)
+            if (ready(watch_[2 + i], watch_[2 + i].events & POLLIN)) clients[i]->on_read();
+        for (size_t i = 0; i < clients.size(); ++i)
+            if (ready(watch_[2 + i], watch_[2 + i].events & POLLOUT)) clients[i]->on_write();
+        const Clock::time_point now = Clock::now();
+        for (daemon_client* client : clients) client->on_due(now);
+        sweep();
+        for (daemon_client* client : new_clients_) {
+            client->on_added();
+            clients.push_back(client);
+        }
+        new_clients_.clear();
+        return !s_quit;
+    }
+
+    // Waits for the listener (while there is room), the timer, each
+    // connection and the next time one is due; false when the wait failed.
+    bool wait(const sigset_t& wait_mask) {
+        const Clock::time_point now = Clock::now();
+        Clock::time_point wake = now >= paused_until_ ? Clock::time_point::max() : paused_until_;
         watch_.clear();
-        watch_.push_back(pollfd{accepting ? listener_ : -1, POLLIN, 0});
+        watch_.push_back(pollfd{accepting(now) ? listener_ : -1, POLLIN, 0});
         watch_.push_back(pollfd{timer_, POLLIN, 0});
         for (daemon_client* client : clients) {
-            short events = (short)((client->leaving ? 0 : POLLIN) | (outbox_waiting(client->fd) ? POLLOUT : 0));
+            const bool reading = client->state == connection_state::reading;
+            short events = (short)((reading ? POLLIN : 0) | (client->answers.waiting() ? POLLOUT : 0));
             watch_.push_back(pollfd{client->fd, events, 0});
-            wake = std::min(wake, client->deadline());
+            wake = std::min(wake, client->due);
         }
         timespec wait = {0, 0};
         if (wake != Clock::time_point::max() && wake > now) {
@@ -200,39 +231,42 @@ private:
             if (errno != EINTR) __log_print_error("%s(%d): select failed! err=%d", __FUNCTION__, __LINE__, errno);
             return false;
         }
-        if (s_quit) return false;
-        if (ready(watch_[0], POLLIN)) accept_one();
-        if (ready(watch_[1], POLLIN)) tick();
-        now = Clock::now();
-        for (size_t i = 0; i < clients.size(); ++i) {
-            const bool due = now >= clients[i]->deadline();
-            if (due || ready(watch_[2 + i], watch_[2 + i].events & POLLIN)) clients[i]->on_read();
-            if (due || ready(watch_[2 + i], watch_[2 + i].events & POLLOUT)) clients[i]->on_write();
-        }
-        sweep();
-        for (daemon_client* client : new_clients_) {
-            client->on_added();
-            clients.push_back(client);
-        }
-        new_clients_.clear();
-        return true;
+        return !s_quit;
     }
 
-    // Watched from the next pass on; the connection does not block. Short of
-    // descriptors (or of room beside the reserve), accepting pauses until a
-    // connection closes or a while has passed, with one line per shortage.
+    // Whether the listener is watched: not while accepting pauses, nor while
+    // the service holds as many connections as it has room for (a shortage,
+    // logged when it begins).
+    bool accepting(Clock::time_point now) {
+        if (now < paused_until_) return false;
+        if (held() < room_) return true;
+        if (!short_)
+            __log_print_error("%s(%d): connection limit of %u reached, accepting paused", __FUNCTION__, __LINE__,
+                              (unsigned)room_);
+        short_ = true;
+        return false;
+    }
+
+    size_t held() const { return clients.size() + new_clients_.size(); }
+
+    // Admits one peer, watched from the next pass on; its connection does not
+    // block. When accept fails for want of descriptors, accepting pauses
+    // until a connection closes or a while has passed. Each shortage is
+    // logged once, when it begins.
     void accept_one() {
-        int fd = clients.size() + new_clients_.size() < room_
-                     ? accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)
-                     : (errno = EMFILE, -1);
+        // Near the room, it is counted again: the board's own descriptors
+        // may have grown since.
+        if (held() + kReserveDescriptors >= room_) room_ = connection_room(count_descriptors(), held());
+        if (held() >= room_) return;
+        int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) short_ = false;
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR) return;
             if (!short_) __log_print_error("%s(%d): accept failed, err=%d", __FUNCTION__, __LINE__, errno);
             short_ = true;
             paused_until_ = Clock::now() + kAcceptPause;
             return;
         }
-        short_ = false;
         if (!peer_admitted(fd)) {
             close(fd);
             return;
@@ -250,17 +284,19 @@ private:
             return;
         }
         daemon_tick();
+        __zz_log__::catch_up();
         arm_tick(timer_);
     }
 
-    // A connection that closes ends a descriptor shortage's pause.
+    // Deletes the closed connections. One that closes ends a pause of
+    // accepting.
     void sweep() {
         std::vector<daemon_client*> kept;
         for (daemon_client* client : clients) {
-            if (client->alive) {
+            if (client->open()) {
                 kept.push_back(client);
             } else {
-                drop(client);
+                delete client;
                 paused_until_ = Clock::time_point::min();
             }
         }
@@ -268,7 +304,10 @@ private:
     }
 
     void end() {
-        for (daemon_client* client : clients) drop(client);
+        for (daemon_client* client : clients) {
+            client->on_end();
+            delete client;
+        }
         clients.clear();
         for (daemon_client* client : new_clients_) {
             close(client->fd);
@@ -284,8 +323,8 @@ private:
 
     int listener_;
     int timer_;
-    const size_t room_;
-    bool short_ = false;  // in a descriptor shortage, logged once
+    size_t room_;
+    bool short_ = false;  // in a shortage of room, logged when it began
     Clock::time_point paused_until_ = Clock::time_point::min();
     std::vector<daemon_client*> new_clients_;
     std::vector<pollfd> watch_;
@@ -311,8 +350,19 @@ void serve(int listener) {
         end_early(listener);
         return;
     }
+    const descriptors now = count_descriptors();
+    const size_t room = connection_room(now, 0);
+    if (room == 0) {
+        // Clients would wait for ever on a service that can admit nobody.
+        __log_print_error("%s(%d): a descriptor limit of %lu leaves no room for a connection; at least %lu needed",
+                          __FUNCTION__, __LINE__, now.limit, (unsigned long)(now.open + kReserveDescriptors + 1));
+        close(timer);
+        daemon_stop();
+        end_early(listener);
+        return;
+    }
     arm_tick(timer);
-    service(listener, timer).run();
+    service(listener, timer, room).run();
 }
 
 }  // namespace
@@ -345,9 +395,7 @@ void run_daemon() {
         return;
     }
     if (!clear_socket_path()) return;
-    signal(SIGTERM, sig_handler);
-    signal(SIGINT, sig_handler);
-    signal(SIGHUP, sig_handler);
+    for (int signo : kQuitSignals) signal(signo, sig_handler);
     int listener = listen_on_socket();
     if (listener < 0) return;
 
@@ -363,6 +411,8 @@ void run_daemon() {
         remove_socket();
         return;
     }
+    // From here on a log output that stops reading loses lines, not the service.
+    __zz_log__::never_wait();
     // Listening again from the service process makes its own credentials
     // the ones that connecting peers see (SO_PEERCRED).
     listen(listener, 5);

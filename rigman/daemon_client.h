@@ -4,20 +4,33 @@
 
 #include "framing.h"
 #include "input_format.h"
+#include "outbox.h"
 #include "protocol.h"
 
 namespace __rigman_detail__ {
 
+// The life of a connection. reading: it sends requests and is answered;
+// leaving: it will send no more (a goodbye, a request that ended it, end of
+// stream), its waiting answers go out, then it closes; closed: its
+// descriptor is closed and its state released, the object is deleted at the
+// end of the pass.
+enum class connection_state { reading, leaving, closed };
+
 struct daemon_client {
-    int fd;  // -1 once the object has closed it itself
-    bool alive;  // false: dropped at the end of the pass
+    using time_point = std::chrono::steady_clock::time_point;
+
+    int fd;  // -1 once closed
+    connection_state state;
+    // What the peer owes by when: the rest of a request it began (reading),
+    // or the taking of its last answers (leaving); time_point::max() when it
+    // owes nothing.
+    time_point due;
     req_t last_req;  // zero until the first request
     resp_t last_resp;  // the answer built for last_req
     on_monitor_tarn_input_format::daemon_client_t* monitor;
     int hook;  // from daemon_client_added
     partial_req arriving;  // what has come of the next request
-    bool leaving;  // answered its last request; closed once its answers are out
-    std::chrono::steady_clock::time_point due;  // for the rest of a request, or for leaving
+    outbox answers;  // what the peer has not taken yet
 
     // Zero-filled, with its descriptor.
     static daemon_client* accepted(int fd);
@@ -25,23 +38,27 @@ struct daemon_client {
     // Joins the service: takes the baseline reading of the input formats.
     void on_added();
     // Takes what has come of a request without waiting; once it is whole,
-    // executes it, answers it, and closes the connection when the answer ends
-    // it. A request still incomplete when due fails the connection.
+    // executes it and answers it. A request that ends the connection, a
+    // failure or end of stream make it leave.
     void on_read();
-    // Sends what the peer now takes of its waiting answers; a leaving
-    // connection closes once they are out, or is dropped when due.
+    // Sends what the peer takes now of its waiting answers; a leaving
+    // connection closes once they are out.
     void on_write();
-    // Whether the peer owes the rest of a request or the taking of its last
-    // answers, and by when (time_point::max() when it owes nothing).
-    std::chrono::steady_clock::time_point deadline() const;
+    // At or after due: the request or the taking overdue ends the connection.
+    void on_due(time_point now);
     // The tick: format monitoring while the last request asked for it.
     void on_idle();
-    // Releases the hook, the monitoring state and the outbox.
-    void on_remove();
+    // The service ends: the peer gets what it takes at once of its waiting
+    // answers, and the connection closes.
+    void on_end();
+    // Releases the hook and the monitoring state and closes the descriptor.
+    void close_connection();
+
+    bool open() const { return state != connection_state::closed; }
 
 private:
-    // Releases the connection and closes it; dropped at the end of the pass.
-    void close_now();
+    // Leaves while answers wait, else closes.
+    void leave();
 };
 
 }  // namespace __rigman_detail__

@@ -3,7 +3,7 @@
 #include <boost/thread/tss.hpp>
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <cstddef>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -47,80 +47,27 @@ int connect_to_daemon() {
 
 namespace {
 
-// Answers that the daemon's peers have not taken yet, by connection.
-// The daemon is single-threaded; clients never open one.
-std::map<int, std::string> s_outboxes;
-
-// Beyond this many bytes waiting, a peer that does not read loses its
-// connection: over 180 of the largest answers (the socket's own buffer holds
-// more before them), 16 MB for a thousand such peers at most.
-const size_t kOutboxBound = 16 * 1024;
-
 bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
-// Sends what the socket takes now; the bytes sent, or -1 (logged).
-ssize_t send_some(int fd, const char* buf, size_t len, int flags) {
-    ssize_t n = send(fd, buf, len, flags | MSG_NOSIGNAL);  // a closed peer is an error, not SIGPIPE
-    if (n < 0 && would_block()) return 0;
-    if (n < 0) __log_print_error("%s(%d): write failed, fd=%d, err=%d", "write_all", __LINE__, fd, errno);
-    return n;
-}
-
-// Appends to a connection's queue what its peer does not take at once,
-// never waiting.
-bool queue_or_send(int fd, std::string& box, const unsigned char* buf, int len) {
-    size_t off = 0;
-    if (box.empty()) {
-        ssize_t n = send_some(fd, (const char*)buf, (size_t)len, MSG_DONTWAIT);
-        if (n < 0) return false;
-        off = (size_t)n;
+// Sends len bytes, waiting as the descriptor does; *went says how many went
+// before a failure (logged).
+bool send_all(int fd, const unsigned char* buf, int len, int* went) {
+    for (*went = 0; *went < len;) {
+        ssize_t n = send(fd, buf + *went, (size_t)(len - *went), MSG_NOSIGNAL);  // a closed peer: an error, not SIGPIPE
+        if (n <= 0) {
+            __log_print_error("%s(%d): write failed, fd=%d, err=%d", "write_all", __LINE__, fd, errno);
+            return false;
+        }
+        *went += (int)n;
     }
-    box.append((const char*)buf + off, len - off);
     return true;
-}
-
-// Whether a record of size bytes may join fd's queue: a record is queued
-// whole or not at all (ENOBUFS).
-bool outbox_room(int fd, size_t size) {
-    auto box = s_outboxes.find(fd);
-    if (box == s_outboxes.end() || box->second.size() + size <= kOutboxBound) return true;
-    errno = ENOBUFS;
-    return false;
 }
 
 }  // namespace
 
 int write_all(int fd, const unsigned char* buf, int len) {
-    auto box = s_outboxes.find(fd);
-    if (box != s_outboxes.end()) return queue_or_send(fd, box->second, buf, len) ? len : -1;
-    for (int left = len; left > 0;) {
-        ssize_t n = send(fd, buf, (size_t)left, MSG_NOSIGNAL);
-        if (n <= 0) {
-            __log_print_error("%s(%d): write failed, fd=%d, err=%d", "write_all", __LINE__, fd, errno);
-            return -1;
-        }
-        buf += n;
-        left -= (int)n;
-    }
-    return len;
-}
-
-void outbox_open(int fd) { s_outboxes[fd].clear(); }
-
-void outbox_close(int fd) { s_outboxes.erase(fd); }
-
-bool outbox_waiting(int fd) {
-    auto box = s_outboxes.find(fd);
-    return box != s_outboxes.end() && !box->second.empty();
-}
-
-bool outbox_flush(int fd) {
-    auto box = s_outboxes.find(fd);
-    if (box == s_outboxes.end() || box->second.empty()) return true;
-    ssize_t n = send_some(fd, box->second.data(), box->second.size(), MSG_DONTWAIT);
-    if (n < 0) return false;
-    box->second.erase(0, (size_t)n);
-    return true;
+    int went;
+    return send_all(fd, buf, len, &went) ? len : -1;
 }
 
 namespace {
@@ -136,20 +83,34 @@ bool fits(int fd, const R& r, const char* func, const char* name) {
     return false;
 }
 
+// A record's header and payload lie together in memory: it leaves in one write.
+template <typename R>
+const unsigned char* wire(const R& r) {
+    static_assert(offsetof(R, u) == sizeof(header_t), "the payload follows the header");
+    return (const unsigned char*)&r;
+}
+
+// A send that failed once went of the record's bytes had gone.
+template <typename R>
+void log_send_failure(int fd, const R& r, int went, const char* func, const char* name) {
+    if (went < (int)sizeof r.h)
+        __log_print_error("%s(%d), write_all failed, fd=%d, %s.h.id=0x%X, err=%d", func, __LINE__, fd, name, r.h.id,
+                          errno);
+    else
+        __log_print_error("%s(%d), write_all failed, fd=%d, %s.h.id=0x%X, %s.h.payload_size=%d, err=%d", func,
+                          __LINE__, fd, name, r.h.id, name, (int)r.h.payload_size, errno);
+}
+
 template <typename R>
 int send_record(int fd, const R& r, const char* func, const char* name) {
     if (!fits(fd, r, func, name)) return -1;
-    if (!outbox_room(fd, sizeof r.h + r.h.payload_size) || write_all(fd, (const unsigned char*)&r.h, sizeof r.h) < 0) {
-        __log_print_error("%s(%d), write_all failed, fd=%d, %s.h.id=0x%X, err=%d", func, __LINE__, fd, name, r.h.id,
-                          errno);
+    const int size = (int)(sizeof r.h + r.h.payload_size);
+    int went;
+    if (!send_all(fd, wire(r), size, &went)) {
+        log_send_failure(fd, r, went, func, name);
         return -1;
     }
-    if (write_all(fd, r.u.raw, (int)r.h.payload_size) < 0) {
-        __log_print_error("%s(%d), write_all failed, fd=%d, %s.h.id=0x%X, %s.h.payload_size=%d, err=%d", func,
-                          __LINE__, fd, name, r.h.id, name, (int)r.h.payload_size, errno);
-        return -1;
-    }
-    return (int)(sizeof r.h + r.h.payload_size);
+    return size;
 }
 
 // The names a record's messages use: the function, the record, the word for
@@ -163,6 +124,12 @@ struct record_names {
 
 const record_names kReqNames = {"recv_req", "req", "read_bytes", true};
 const record_names kRespNames = {"recv_resp", "resp", "read_size", false};
+
+// The bytes that came of the part (header or payload) being read.
+template <typename R>
+uint32_t came(const partial_record<R>& part) {
+    return part.have < sizeof part.r.h ? part.have : part.have - (uint32_t)sizeof part.r.h;
+}
 
 // A record that ended or failed part way: logged, -1 with errno err. n is the
 // bytes of the part (header or payload) that came, or -1 when a read failed.
@@ -200,7 +167,7 @@ int take_record(int fd, partial_record<R>& part, const record_names& names) {
             part.have += (uint32_t)n;
             continue;
         }
-        const int done = (int)(part.have < head ? part.have : part.have - head);
+        const int done = (int)came(part);
         if (n == 0) {
             if (done == 0) {
                 part.have = 0;
@@ -229,11 +196,23 @@ int recv_record(int fd, R& r, const record_names& names) {
 
 int recv_req_part(int fd, partial_req& part) { return take_record(fd, part, kReqNames); }
 
-int recv_req_overdue(int fd, const partial_req& part) { return cut(fd, part, -1, ETIMEDOUT, kReqNames); }
+int recv_req_overdue(int fd, const partial_req& part) {
+    return cut(fd, part, (int)came(part), ETIMEDOUT, kReqNames);
+}
 
 int send_req(int fd, const req_t& req) { return send_record(fd, req, __FUNCTION__, "req"); }
 
 int send_resp(int fd, const resp_t& resp) { return send_record(fd, resp, __FUNCTION__, "resp"); }
+
+int send_resp(int fd, const resp_t& resp, outbox& answers) {
+    if (!fits(fd, resp, __FUNCTION__, "resp")) return -1;
+    const int size = (int)(sizeof resp.h + resp.h.payload_size);
+    if (!answers.take(fd, wire(resp), (size_t)size)) {
+        log_send_failure(fd, resp, 0, __FUNCTION__, "resp");
+        return -1;
+    }
+    return size;
+}
 
 int recv_req(int fd, req_t& req) { return recv_record(fd, req, kReqNames); }
 

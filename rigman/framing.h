@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/un.h>
 
+#include "outbox.h"
 #include "protocol.h"
 
 namespace __rigman_detail__ {
@@ -22,23 +23,16 @@ int connect_to_daemon();
 // Says goodbye, closes fd whatever happens, and returns -1.
 int disconnect_from_daemon(int fd);
 
-// len on success, a negative value on failure (errno set). On a connection
-// with an outbox it never waits: see outbox_open.
+// len on success, a negative value on failure (errno set).
 int write_all(int fd, const unsigned char* buf, int len);
 
 // 8 + payload size on success, -1 on failure. A record whose payload_size does
-// not fit its union is refused.
+// not fit its union is refused. A record leaves in one write.
 int send_req(int fd, const req_t& req);
 int send_resp(int fd, const resp_t& resp);
-
-// The daemon's connections never make it wait: what a peer does not take at
-// once waits, in order, in the connection's outbox, and a send that would
-// take the outbox past its bound fails with ENOBUFS. outbox_flush sends what
-// the peer takes now; false when that send failed (logged).
-void outbox_open(int fd);
-void outbox_close(int fd);
-bool outbox_waiting(int fd);
-bool outbox_flush(int fd);
+// The daemon's send, which never waits: what the peer does not take at once
+// waits in the connection's answers (see outbox).
+int send_resp(int fd, const resp_t& resp, outbox& answers);
 
 // 8 + payload size; 0 when the peer has closed; -1 on failure, including a
 // partial record and a payload_size that does not fit the union. They wait for
@@ -60,7 +54,8 @@ using partial_req = partial_record<req_t>;
 // recv_req once part.r is whole (part then starts over); -1 with errno EAGAIN,
 // nothing logged, while more must come.
 int recv_req_part(int fd, partial_req& part);
-// Gives up a request that stopped coming in: logged, -1 with errno ETIMEDOUT.
+// Gives up a request that stopped coming in: logged with the bytes that came,
+// -1 with errno ETIMEDOUT.
 int recv_req_overdue(int fd, const partial_req& part);
 
 // send_req, then recv_resp with the expected id.

@@ -32,9 +32,10 @@ size_t sequence_length(const unsigned char* p) {
     return len;
 }
 
-// C0 controls, DEL, and the C1 controls U+0080-U+009F (0xC2 0x80-0x9F).
-bool control(const unsigned char* p, size_t len) {
-    if (len == 1) return p[0] < 0x20 || p[0] == 0x7F;
+// C0 controls, DEL, the C1 controls U+0080-U+009F (0xC2 0x80-0x9F), and the
+// backslash, which starts every escape.
+bool escaped(const unsigned char* p, size_t len) {
+    if (len == 1) return p[0] < 0x20 || p[0] == 0x7F || p[0] == '\\';
     return len == 2 && p[0] == 0xC2 && p[1] <= 0x9F;
 }
 
@@ -45,16 +46,16 @@ std::string printable(const char* text) {
     const unsigned char* p = (const unsigned char*)text;
     while (*p) {
         size_t len = sequence_length(p);
-        if (len != 0 && !control(p, len)) {
+        if (len != 0 && !escaped(p, len)) {
             out.append((const char*)p, len);
             p += len;
             continue;
         }
-        // A control's whole sequence, or the one byte that starts no sequence.
+        // An escaped character's whole sequence, or the one byte that starts none.
         for (size_t i = 0; i < (len ? len : 1); ++i) {
-            char escaped[5];
-            snprintf(escaped, sizeof escaped, "\\x%02X", p[i]);
-            out += escaped;
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02X", p[i]);
+            out += hex;
         }
         p += len ? len : 1;
     }

@@ -170,13 +170,13 @@ void take_reading(daemon_client_t& client, const std::vector<TARNInputFormat>& c
     }
 }
 
-bool client_idle(daemon_client_t* client) {
+bool client_idle(daemon_client_t* client, outbox& answers) {
     std::vector<TARNInputFormat> cur;
     if (!read_formats(cur, __FUNCTION__)) return false;
     std::vector<resp_t> queue;
     take_reading(*client, cur, queue);
     for (const resp_t& announcement : queue) {
-        int sent = send_resp(client->fd, announcement);
+        int sent = send_resp(client->fd, announcement, answers);
         if (sent < 0) {
             __log_print_error("%s(%d): send_resp = %d, unexpected value", __FUNCTION__, __LINE__, sent);
             return false;

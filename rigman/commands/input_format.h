@@ -6,6 +6,7 @@
 
 #include "TARNBase.h"
 #include "command.h"
+#include "outbox.h"
 
 namespace __rigman_detail__ {
 
@@ -33,9 +34,10 @@ bool on_resp(req_t& req, resp_t& resp);
 
 // A new connection's state, with one reading as the baseline.
 daemon_client_t* client_added(int fd);
-// One tick: a new reading, and the announcements it makes sent. False when the
-// reading or a send failed: the connection is to be dropped.
-bool client_idle(daemon_client_t* client);
+// One tick: a new reading, and the announcements it makes sent to the
+// connection's answers. False when the reading or a send failed: the
+// connection is to be dropped.
+bool client_idle(daemon_client_t* client, outbox& answers);
 // Frees the state; null is ignored.
 void client_remove(daemon_client_t* client);
 

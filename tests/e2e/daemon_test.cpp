@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <fstream>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,14 +124,26 @@ struct HostilePeer {
     const char* name;
     std::vector<uint8_t> (*bytes)();  // sent at once, as far as the socket takes them
     const char* logged;  // when the daemon gives the peer up
+    const char* detail;  // in a line of its log then
+    bool given_time;  // dropped only once its time is up
 };
 
 const HostilePeer kHostilePeers[] = {
-    {"half a header", [] { return record_bytes(0x102, 4, 4); }, "ERROR[RIGMAN]: on_read(N): recv_req failed, err=110"},
+    {"half a header", [] { return record_bytes(0x102, 4, 4); }, "ERROR[RIGMAN]: on_read(N): recv_req failed, err=110",
+     ", read_bytes=4, err=110", true},
     {"a header and half its payload", [] { return record_bytes(0x11F, 4100, 8 + 2050); },
-     "ERROR[RIGMAN]: on_read(N): recv_req failed, err=110"},
+     "ERROR[RIGMAN]: on_read(N): recv_req failed, err=110", "req.h.id=0x11F, read_bytes=2050, err=110", true},
     {"requests whose answers it never reads", unread_requests,
-     "ERROR[RIGMAN]: on_read(N): send_resp = -1, unexpected value"},
+     "ERROR[RIGMAN]: on_read(N): send_resp = -1, unexpected value", "resp.h.id=0x8123, err=105", false},
+    {"a goodbye after requests whose answers it never reads",
+     [] {
+         // More answers than the socket holds, fewer than the queue beside it.
+         std::vector<uint8_t> bytes = temperature_requests(600);
+         std::vector<uint8_t> goodbye = record_bytes(REQ_ID_SHUTDOWN, 4, 12);
+         bytes.insert(bytes.end(), goodbye.begin(), goodbye.end());
+         return bytes;
+     },
+     "ERROR[RIGMAN]: on_write(N): fd=", "answers not taken, err=110", true},
 };
 
 TEST_F(Daemon, StalledPeersCostOnlyTheirOwnConnection) {
@@ -135,11 +153,19 @@ TEST_F(Daemon, StalledPeersCostOnlyTheirOwnConnection) {
         ASSERT_GE(hostile, 0);
         std::vector<uint8_t> bytes = peer.bytes();
         EXPECT_GT(send_what_fits(hostile, bytes), 0u) << peer.name;
-        EXPECT_TRUE(served_within_a_second(connect_raw())) << peer.name;
-        EXPECT_TRUE(daemon_logged(peer.logged)) << peer.name;
+        EXPECT_TRUE(served(connect_raw())) << peer.name;
+        // Served while the hostile peer still has time: nobody waited on it.
+        if (peer.given_time) {
+            EXPECT_EQ(0u, count_prefix(daemon_log(), peer.logged)) << peer.name;
+        }
+        EXPECT_TRUE(daemon_logged(peer.logged, std::chrono::seconds(20))) << peer.name;
         EXPECT_TRUE(dropped(hostile)) << peer.name;
+        Lines log = daemon_log();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [&](const std::string& l) { return l.find(peer.detail) != std::string::npos; }))
+            << peer.name << ::testing::PrintToString(log);
         close(hostile);
-        EXPECT_TRUE(served_within_a_second(connect_raw())) << peer.name;
+        EXPECT_TRUE(served(connect_raw())) << peer.name;
 
         // SIGTERM while the next one stalls.
         hostile = connect_raw();
@@ -148,6 +174,176 @@ TEST_F(Daemon, StalledPeersCostOnlyTheirOwnConnection) {
         EXPECT_TRUE(stop_daemon()) << peer.name;
         close(hostile);
     }
+}
+
+// The answers a raw peer reads until end of stream, each whole.
+std::vector<resp_t> answers_until_end(int fd) {
+    std::vector<resp_t> answers;
+    std::string have;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        have.append(buf, (size_t)n);
+        header_t h;
+        while (have.size() >= sizeof h && (memcpy(&h, have.data(), sizeof h), have.size() >= sizeof h + h.payload_size)) {
+            resp_t r = {};
+            memcpy(&r, have.data(), sizeof h + h.payload_size);
+            answers.push_back(r);
+            have.erase(0, sizeof h + h.payload_size);
+        }
+    }
+    EXPECT_TRUE(have.empty()) << "a record cut short";
+    return answers;
+}
+
+TEST_F(Daemon, PeerThatStopsSendingGetsEveryAnswer) {
+    // More answers than the socket holds, so that some wait in the daemon.
+    static constexpr size_t kAsked = 600;
+    const struct {
+        const char* name;
+        void (*end)(int fd);
+        size_t answers;
+    } cases[] = {
+        {"a goodbye", [](int fd) { send_what_fits(fd, record_bytes(REQ_ID_SHUTDOWN, 4, 12)); }, kAsked + 1},
+        {"end of stream", [](int fd) { shutdown(fd, SHUT_WR); }, kAsked},
+    };
+    start_daemon();
+    watch_ticks();
+    for (const auto& c : cases) {
+        int fd = connect_raw();
+        ASSERT_GE(fd, 0);
+        timeval limit = {20, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ASSERT_EQ(12 * kAsked, send_what_fits(fd, temperature_requests(kAsked)));
+        c.end(fd);
+        // Read only once the daemon has taken every request and then passed
+        // its loop again: it has seen the end by then.
+        ASSERT_TRUE(eventually([&] {
+            int unread = -1;
+            return ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0;
+        }));
+        ASSERT_TRUE(ticks_pass(2));
+        std::vector<resp_t> answers = answers_until_end(fd);
+        EXPECT_EQ(c.answers, answers.size()) << c.name;
+        for (size_t i = 0; i < answers.size() && i < kAsked; ++i) ASSERT_EQ(0x8123u, answers[i].h.id) << c.name << i;
+        close(fd);
+    }
+    EXPECT_EQ(0u, count_prefix(daemon_log(), "ERROR[")) << ::testing::PrintToString(daemon_log());
+}
+
+TEST_F(Daemon, SlowReaderGetsEveryRecordWholeAndInOrder) {
+    start_daemon();
+    int fd = connect_raw();
+    ASSERT_GE(fd, 0);
+    timeval limit = {20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    // Batches of more answers than the socket holds, fewer than the queue
+    // beside it: they wait, and go out as the reader takes a few hundred
+    // bytes at a time.
+    const int kBatch = 300;
+    std::vector<uint8_t> batch;
+    for (uint32_t i = 0; i < kBatch; ++i) {
+        std::vector<uint8_t> one = record_bytes(0x102, 4, 12);
+        one[8] = (uint8_t)(i % 4);
+        batch.insert(batch.end(), one.begin(), one.end());
+    }
+    for (int b = 0; b < 3; ++b) {
+        ASSERT_EQ(batch.size(), send_what_fits(fd, batch));
+        // Each batch read before the next is sent, so the queue never overflows.
+        std::vector<resp_t> got;
+        std::string have;
+        char buf[300];
+        while (got.size() < kBatch) {
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            ASSERT_GT(n, 0) << "batch " << b << ", " << got.size() << " answers";
+            have.append(buf, (size_t)n);
+            while (have.size() >= 72) {
+                resp_t r = {};
+                memcpy(&r, have.data(), 72);
+                got.push_back(r);
+                have.erase(0, 72);
+            }
+        }
+        EXPECT_TRUE(have.empty());
+        for (uint32_t i = 0; i < kBatch; ++i) {
+            ASSERT_EQ(0x8102u, got[i].h.id) << i;
+            ASSERT_EQ(64u, got[i].h.payload_size) << i;
+            ASSERT_EQ(i % 4, got[i].u.input_format.channel) << "batch " << b << ", answer " << i;
+        }
+    }
+    close(fd);
+    EXPECT_EQ(0u, count_prefix(daemon_log(), "ERROR[")) << ::testing::PrintToString(daemon_log());
+}
+
+// The daemon's writes (system calls) as strace sees them while f runs; empty
+// with *why set when it cannot watch here.
+std::vector<std::string> writes_of(pid_t pid, const std::string& out, const std::function<void()>& f,
+                                   std::string* why) {
+    if (system("strace -V >/dev/null 2>&1") != 0) {
+        *why = "no strace";
+        return {};
+    }
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return {};
+    pid_t tracer = fork();
+    if (tracer == 0) {
+        dup2(err[1], 2);
+        execlp("strace", "strace", "-p", std::to_string(pid).c_str(), "-e", "trace=write,writev,sendto,sendmsg", "-o",
+               out.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(err[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; said.find("attached") == std::string::npos && (n = read(err[0], buf, sizeof buf)) > 0;)
+        said.append(buf, (size_t)n);
+    close(err[0]);
+    if (said.find("attached") == std::string::npos) {
+        *why = "strace cannot attach: " + said;
+        waitpid(tracer, nullptr, 0);
+        return {};
+    }
+    f();
+    kill(tracer, SIGINT);
+    waitpid(tracer, nullptr, 0);
+    std::ifstream in(out);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);)
+        if (line.find('(') != std::string::npos) calls.push_back(line);
+    return calls;
+}
+
+TEST_F(Daemon, AnAnswerLeavesInOneWrite) {
+    start_daemon();
+    int fd = connect_raw();
+    ASSERT_GE(fd, 0);
+    std::string why;
+    resp_t resp = {};
+    std::vector<std::string> calls = writes_of(daemon_pid_, root_ + "/writes", [&] {
+        req_t req = {};
+        req.h = {0x123, 4};
+        ASSERT_EQ(24, req_resp(fd, req, resp_id_t{0x8123}, resp));
+    }, &why);
+    close(fd);
+    if (!why.empty()) GTEST_SKIP() << why;
+    EXPECT_EQ(50.0, resp.u.tarn_tsensor_detect.temperature);
+    // Each line: the call, "(", the descriptor, ", ...". The log (1 and 2) aside.
+    std::vector<std::string> to_peers;
+    for (const std::string& call : calls) {
+        int written_to = atoi(call.c_str() + call.find('(') + 1);
+        if (written_to > 2) to_peers.push_back(call);
+    }
+    ASSERT_EQ(1u, to_peers.size()) << ::testing::PrintToString(calls);
+    EXPECT_NE(std::string::npos, to_peers[0].find(") = 24")) << to_peers[0];
+}
+
+TEST_F(Daemon, PeerPathsAreLoggedSoEveryByteIsToldApart) {
+    start_daemon();
+    rigman({"--mcu_burn_image", "/nonexistent/a\nb"});
+    rigman({"--mcu_burn_image", "/nonexistent/a\\x0Ab"});
+    EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: file_accessible(N): File \"/nonexistent/a\\x0Ab\" access failed"));
+    EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: file_accessible(N): File \"/nonexistent/a\\x5Cx0Ab\" access failed"));
 }
 
 TEST_F(Daemon, SecondStartIsRefusedWhileTheFirstServes) {

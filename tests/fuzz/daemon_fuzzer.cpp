@@ -70,17 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     shutdown(peer, SHUT_WR);
 
-    while (client->alive && client->fd >= 0 && readable(client->fd)) {
+    while (client->state == connection_state::reading && readable(client->fd)) {
         client->on_read();
         daemon_tick();
         drain(peer);
         client->on_write();
     }
-
-    if (client->fd >= 0) {
-        client->on_remove();
-        close(client->fd);
+    // A connection that leaves sends what waits, as the peer takes it.
+    while (client->state == connection_state::leaving) {
+        drain(peer);
+        client->on_write();
     }
+
+    client->close_connection();
     delete client;
     clients.clear();
     close(peer);

@@ -131,8 +131,10 @@ void DaemonTest::TearDown() {
     }
 }
 
+const std::vector<std::string> DaemonTest::kDaemonSettings = {"TARN_LOG_LEVEL=0", "TARN_RIGMAN_POLLING_DURATION=20"};
+
 pid_t DaemonTest::launch_daemon(const std::vector<std::string>& env) {
-    std::vector<std::string> settings = {"TARN_LOG_LEVEL=0", "TARN_RIGMAN_POLLING_DURATION=20"};
+    std::vector<std::string> settings = kDaemonSettings;
     settings.insert(settings.end(), env.begin(), env.end());
     std::string log = root_ + kDaemonLog;
     int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -154,18 +156,8 @@ void DaemonTest::start_daemon(const std::vector<std::string>& env) {
     pid_t starter = launch_daemon(env);
     ASSERT_GT(starter, 0);
     // Connections made before the service took the socket over name the starter.
-    bool found = eventually(
-        [&] {
-            int fd = connect_raw();
-            if (fd < 0) return false;
-            pid_t pid = peer_pid(fd);
-            close(fd);
-            if (pid <= 0 || pid == starter) return false;
-            daemon_pid_ = pid;
-            return true;
-        },
-        milliseconds(5000));
-    ASSERT_TRUE(found) << ::testing::PrintToString(daemon_log());
+    daemon_pid_ = service_of(starter);
+    ASSERT_GT(daemon_pid_, 0) << ::testing::PrintToString(daemon_log());
     // The service takes the socket over before it brings the board up; the
     // first answer comes from its loop, so the board's start-up writes are done.
     int fd = connect_raw();
@@ -188,7 +180,7 @@ bool DaemonTest::stop_daemon(int signo) {
     daemon_pid_ = -1;
     if (kill(pid, signo) != 0) return false;
     int status = -1;
-    if (!eventually([&] { return reaped(pid, &status); }, milliseconds(5000))) {
+    if (!eventually([&] { return reaped(pid, &status); }, std::chrono::seconds(30))) {
         ADD_FAILURE() << "the daemon did not end on signal " << signo;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -202,6 +194,30 @@ bool DaemonTest::stop_daemon(int signo) {
 }
 
 bool DaemonTest::can_reap() { return g_subreaper; }
+
+pid_t DaemonTest::service_of(pid_t starter) {
+    pid_t service = -1;
+    eventually(
+        [&] {
+            int fd = connect_raw();
+            if (fd < 0) return false;
+            pid_t pid = peer_pid(fd);
+            close(fd);
+            if (pid <= 0 || pid == starter) return false;
+            service = pid;
+            return true;
+        },
+        std::chrono::seconds(30));
+    if (service <= 0) ADD_FAILURE() << "no service";
+    return service;
+}
+
+bool exits_within(pid_t pid, milliseconds bound) {
+    if (eventually([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, bound)) return true;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
 
 bool ended(pid_t pid) {
     char path[32];

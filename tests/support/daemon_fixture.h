@@ -45,6 +45,10 @@ private:
 // Whether a process has ended (gone, or a zombie nobody reaped yet).
 bool ended(pid_t pid);
 
+// Whether the child pid ends within the bound (a bound against a hang); killed
+// when it does not.
+bool exits_within(pid_t pid, std::chrono::milliseconds bound = std::chrono::seconds(30));
+
 // Polls done until it holds or within passes: a bound against a hang, never a
 // wait for time to pass. Whether it held.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds within = std::chrono::seconds(10));
@@ -54,6 +58,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual std::string board() const { return "WREN4HDMI_V14"; }
+
+    // The settings every daemon of these tests runs with.
+    static const std::vector<std::string> kDaemonSettings;
 
     // Runs "rigman --daemon" with these extra settings, its log to the root's
     // daemon.log, and waits for the starting process, which returns at once
@@ -65,7 +72,10 @@ protected:
     // removed its socket.
     bool stop_daemon(int signo = SIGTERM);
     // Waits for a service process that ended on its own; true once it has.
-    static bool service_ended(std::chrono::milliseconds within = std::chrono::seconds(5));
+    static bool service_ended(std::chrono::milliseconds within = std::chrono::seconds(30));
+    // The service's pid once it answers, started by starter; -1 (a failure)
+    // when none answers.
+    static pid_t service_of(pid_t starter);
     // Whether the service becomes this process's child to reap (user-mode
     // QEMU refuses that: the service then goes to init).
     static bool can_reap();
@@ -76,7 +86,7 @@ protected:
     // The daemon's log so far, plain lines with source lines as N.
     Lines daemon_log() const;
     // Waits until the daemon's log holds a line that starts with prefix.
-    bool daemon_logged(const std::string& prefix, std::chrono::milliseconds within = std::chrono::seconds(5)) const;
+    bool daemon_logged(const std::string& prefix, std::chrono::milliseconds within = std::chrono::seconds(20)) const;
 
     // A raw connection to the daemon's socket, -1 when refused.
     static int connect_raw();

@@ -18,10 +18,11 @@ inline bool closed_without_answer(int fd) {
     return n == 0 || (n < 0 && errno == ECONNRESET);
 }
 
-// A temperature request on a fresh connection fd, answered within a second.
-inline bool served_within_a_second(int fd) {
+// A temperature request on a fresh connection fd, answered. The bound only
+// ends a hang: it leaves room for an emulator on a loaded machine.
+inline bool served(int fd) {
     if (fd < 0) return false;
-    timeval limit = {1, 0};
+    timeval limit = {20, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     __rigman_detail__::req_t req = {};
     req.h = {0x123, 4};
@@ -40,7 +41,7 @@ inline size_t send_what_fits(int fd, const std::vector<uint8_t>& bytes) {
 // Whether the daemon has dropped fd: end of stream (or reset) once what it
 // sent before is read.
 inline bool dropped(int fd) {
-    timeval limit = {5, 0};
+    timeval limit = {20, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char buf[4096];
     for (;;) {
@@ -59,12 +60,15 @@ inline std::vector<uint8_t> record_bytes(uint32_t id, uint32_t payload_size, siz
     return bytes;
 }
 
-// Requests whose answers a peer never reads, more than any queue holds.
-inline std::vector<uint8_t> unread_requests() {
+// n temperature requests, pipelined.
+inline std::vector<uint8_t> temperature_requests(int n) {
     std::vector<uint8_t> many;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < n; ++i) {
         std::vector<uint8_t> one = record_bytes(0x123, 4, 12);
         many.insert(many.end(), one.begin(), one.end());
     }
     return many;
 }
+
+// Requests whose answers a peer never reads, more than any queue holds.
+inline std::vector<uint8_t> unread_requests() { return temperature_requests(20000); }

@@ -1,5 +1,6 @@
 // One daemon connection object over a socket pair: what it answers, when it
 // closes, and how its tick monitors formats.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,23 +19,16 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class DaemonClient : public SimTest {
-protected:
+public:
     void SetUp() override {
         setenv("RIGMAN_SIM_TIME_SCALE", "0", 1);
         SimTest::SetUp();
         TARN_BOARD_TYPE = 0x0004E138;
         logged([] { daemon_start(); });
-        int fds[2];
-        ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
-        peer_ = fds[1];
-        client_ = daemon_client::accepted(fds[0]);
-        logged([&] { client_->on_added(); });
+        connect_peer();
     }
     void TearDown() override {
-        if (client_->fd >= 0) {
-            client_->on_remove();
-            close(client_->fd);
-        }
+        client_->close_connection();
         delete client_;
         close(peer_);
         logged([] { daemon_stop(); });
@@ -69,12 +63,27 @@ protected:
         boardsim::seed_mcu_registers((uint8_t)(6 * (3 - input)), {0xD0, 0x02, (uint8_t)width, (uint8_t)(width >> 8), 50, 0});
     }
 
+    // A fresh connection in place of the current one.
+    void reconnect() {
+        client_->close_connection();
+        delete client_;
+        close(peer_);
+        connect_peer();
+    }
+    void connect_peer() {
+        int fds[2];
+        ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+        peer_ = fds[1];
+        client_ = daemon_client::accepted(fds[0]);
+        logged([&] { client_->on_added(); });
+    }
+
     daemon_client* client_ = nullptr;
     int peer_ = -1;
 };
 
 TEST_F(DaemonClient, StartsZeroedWithItsBaseline) {
-    EXPECT_TRUE(client_->alive);
+    EXPECT_EQ(connection_state::reading, client_->state);
     EXPECT_EQ(0u, client_->last_req.h.id);
     ASSERT_NE(nullptr, client_->monitor);
     EXPECT_EQ(client_->fd, client_->monitor->fd);
@@ -88,7 +97,7 @@ TEST_F(DaemonClient, GoodbyeIsAnsweredThenClosedByTheObject) {
     EXPECT_EQ(12, recv_resp(peer_, resp));
     EXPECT_EQ(1u, resp.h.id);
     EXPECT_EQ(0, recv_resp(peer_, resp)) << "closed after the answer";
-    EXPECT_FALSE(client_->alive);
+    EXPECT_EQ(connection_state::closed, client_->state);
     EXPECT_EQ(-1, client_->fd);
     EXPECT_EQ(nullptr, client_->monitor) << "its state released";
     EXPECT_EQ(REQ_ID_SHUTDOWN, client_->last_req.h.id);
@@ -97,8 +106,7 @@ TEST_F(DaemonClient, GoodbyeIsAnsweredThenClosedByTheObject) {
 
 TEST_F(DaemonClient, UnknownRequestIsDroppedUnanswered) {
     EXPECT_EQ(Lines{"ERROR[RIGMAN]: on_req(N): req.h.id = 0x777, unexpected value"}, request(0x777));
-    EXPECT_FALSE(client_->alive);
-    EXPECT_GE(client_->fd, 0) << "the sweep closes it";
+    EXPECT_EQ(connection_state::closed, client_->state);
     EXPECT_FALSE(waiting());
 }
 
@@ -106,7 +114,7 @@ TEST_F(DaemonClient, EndOfStreamEndsTheConnectionQuietly) {
     close(peer_);
     peer_ = -1;
     EXPECT_TRUE(without_source_lines(logged([&] { client_->on_read(); })).empty());
-    EXPECT_FALSE(client_->alive);
+    EXPECT_EQ(connection_state::closed, client_->state);
 }
 
 TEST_F(DaemonClient, OversizedRecordEndsTheConnection) {
@@ -115,7 +123,7 @@ TEST_F(DaemonClient, OversizedRecordEndsTheConnection) {
     Lines log = without_source_lines(logged([&] { client_->on_read(); }));
     ASSERT_FALSE(log.empty());
     EXPECT_EQ("ERROR[RIGMAN]: on_read(N): recv_req failed, err=90", log.back());
-    EXPECT_FALSE(client_->alive);
+    EXPECT_EQ(connection_state::closed, client_->state);
 }
 
 TEST_F(DaemonClient, MonitorsWhileItsLastRequestIsTheMonitor) {
@@ -144,26 +152,126 @@ TEST_F(DaemonClient, MonitorsWhileItsLastRequestIsTheMonitor) {
     EXPECT_TRUE(announced().empty()) << "input 2 read once since it moved";
     tick();
     EXPECT_EQ(std::vector<uint32_t>{2}, announced());
-    EXPECT_TRUE(client_->alive);
+    EXPECT_EQ(connection_state::reading, client_->state);
 }
 
 TEST_F(DaemonClient, MonitorEndsWhenReadingOrSendingFails) {
-    request(0x10D);
-    boardsim::set_i2c_nak(0x64);
-    Lines log = tick();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ("ERROR[RIGMAN]: client_idle(N): daemon_get_formats failed", log.back());
-    EXPECT_FALSE(client_->alive);
-    EXPECT_FALSE(waiting()) << "nothing sent";
-    EXPECT_TRUE(tick().empty()) << "a dropped connection has no tick";
-    boardsim::clear_i2c_faults(0x64);
+    const struct {
+        const char* logged;
+        void (*fault)(int peer);
+    } cases[] = {
+        {"ERROR[RIGMAN]: client_idle(N): daemon_get_formats failed", [](int) { boardsim::set_i2c_nak(0x64); }},
+        {"ERROR[RIGMAN]: client_idle(N): send_resp = -1, unexpected value",
+         [](int peer) { shutdown(peer, SHUT_RD); }},
+    };
+    for (const auto& c : cases) {
+        reconnect();
+        request(0x10D);
+        c.fault(peer_);
+        Lines log = tick();
+        boardsim::clear_i2c_faults(0x64);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(c.logged, log.back());
+        EXPECT_EQ(connection_state::closed, client_->state);
+        EXPECT_FALSE(waiting()) << "nothing sent";
+        EXPECT_TRUE(tick().empty()) << "a closed connection has no tick";
+    }
+}
 
-    client_->alive = true;
-    shutdown(peer_, SHUT_RD);
-    log = tick();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ("ERROR[RIGMAN]: client_idle(N): send_resp = -1, unexpected value", log.back());
-    EXPECT_FALSE(client_->alive);
+// Answers that wait: the daemon's side of the socket holds little, so that
+// most of them wait in the connection's queue.
+class WaitingAnswers : public DaemonClient {
+protected:
+    void SetUp() override {
+        DaemonClient::SetUp();
+        int small = 4096;
+        setsockopt(client_->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        fcntl(client_->fd, F_SETFL, O_NONBLOCK);
+    }
+    // Temperature requests, each read and answered; true once answers wait.
+    bool asked(int n) {
+        for (int i = 0; i < n; ++i) request(0x123);
+        return client_->answers.waiting();
+    }
+    // The answers the peer finds now, each whole.
+    int answers_taken() {
+        int n = 0;
+        resp_t resp;
+        while (waiting()) {
+            EXPECT_EQ(24, recv_resp(peer_, resp));
+            EXPECT_EQ(0x8123u, resp.h.id);
+            ++n;
+        }
+        return n;
+    }
+    static constexpr int kAsked = 200;  // 4,800 bytes of answers
+};
+
+TEST_F(WaitingAnswers, EndOfStreamLeavesUntilTheyAreTaken) {
+    ASSERT_TRUE(asked(kAsked));
+    shutdown(peer_, SHUT_WR);
+    EXPECT_TRUE(without_source_lines(logged([&] { client_->on_read(); })).empty());
+    EXPECT_EQ(connection_state::leaving, client_->state);
+    EXPECT_NE(daemon_client::time_point::max(), client_->due);
+    int taken = 0;
+    while (client_->open()) {
+        taken += answers_taken();
+        client_->on_write();
+    }
+    taken += answers_taken();
+    EXPECT_EQ(kAsked, taken) << "every answer, whole and in order";
+    resp_t resp;
+    EXPECT_EQ(0, recv_resp(peer_, resp)) << "then end of stream";
+}
+
+TEST_F(WaitingAnswers, CleanEndSendsWhatThePeerTakesAtOnce) {
+    ASSERT_TRUE(asked(kAsked));
+    int taken = answers_taken();  // room for what waits
+    client_->on_end();
+    EXPECT_EQ(connection_state::closed, client_->state);
+    EXPECT_EQ(kAsked, taken + answers_taken());
+}
+
+TEST_F(DaemonClient, WhatIsOverdueEndsTheConnectionWithItsLine) {
+    const struct {
+        const char* name;
+        void (*owe)(DaemonClient& t);
+        Lines logged;
+    } cases[] = {
+        {"the rest of a request",
+         [](DaemonClient& t) {
+             ASSERT_EQ(4, send(t.peer_, "\x23\x01\0\0", 4, 0));
+             t.client_->on_read();
+         },
+         {"ERROR[RIGMAN-UTILS]: recv_req(N), read failed, fd=FD, read_bytes=4, err=110",
+          "ERROR[RIGMAN]: on_read(N): recv_req failed, err=110"}},
+        {"the taking of the last answers",
+         [](DaemonClient& t) {
+             int small = 4096;
+             setsockopt(t.client_->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+             for (int i = 0; i < 200; ++i) t.request(0x123);
+             t.request(REQ_ID_SHUTDOWN);
+         },
+         {"ERROR[RIGMAN]: on_write(N): fd=FD, answers not taken, err=110"}},
+    };
+    for (const auto& c : cases) {
+        reconnect();
+        const int fd = client_->fd;
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+        c.owe(*this);
+        ASSERT_TRUE(client_->open()) << c.name;
+        ASSERT_NE(daemon_client::time_point::max(), client_->due) << c.name;
+        logged([&] { client_->on_due(client_->due - std::chrono::milliseconds(1)); });
+        EXPECT_TRUE(client_->open()) << c.name << ": not yet due";
+        Lines log = without_source_lines(logged([&] { client_->on_due(client_->due); }));
+        Lines expected;
+        for (std::string line : c.logged) {
+            size_t at = line.find("FD");
+            expected.push_back(at == std::string::npos ? line : line.replace(at, 2, std::to_string(fd)));
+        }
+        EXPECT_EQ(expected, log) << c.name;
+        EXPECT_EQ(connection_state::closed, client_->state) << c.name;
+    }
 }
 
 }  // namespace

@@ -252,12 +252,8 @@ protected:
     void SetUp() override {
         Framing::SetUp();
         fcntl(near_, F_SETFL, O_NONBLOCK);
-        outbox_open(near_);
     }
-    void TearDown() override {
-        outbox_close(near_);
-        Framing::TearDown();
-    }
+    outbox answers_;
 };
 
 TEST_F(NeverWaiting, RequestIsTakenAsItArrives) {
@@ -284,7 +280,7 @@ TEST_F(NeverWaiting, RequestIsTakenAsItArrives) {
     auto lines = without_source_lines(logged([&] { EXPECT_EQ(-1, recv_req_overdue(near_, part)); }));
     EXPECT_EQ(ETIMEDOUT, errno);
     EXPECT_EQ(std::vector<std::string>{fmt("ERROR[RIGMAN-UTILS]: recv_req(N), read failed, fd=%d, "
-                                           "read_bytes=4294967295, err=110",
+                                           "read_bytes=4, err=110",
                                            near_)},
               lines);
 }
@@ -294,16 +290,16 @@ TEST_F(NeverWaiting, AnswersThePeerDoesNotTakeWaitInOrderUpToABound) {
     const int size = 8 + (int)sizeof resp.u;  // the largest answer
     resp.h = {0x8123, (uint32_t)sizeof resp.u};
     int sent = 0;
-    while (!outbox_waiting(near_)) {  // until the socket is full
+    while (!answers_.waiting()) {  // until the socket is full
         resp.u.raw[0] = (uint8_t)sent++;
-        ASSERT_EQ(size, send_resp(near_, resp));
+        ASSERT_EQ(size, send_resp(near_, resp, answers_));
     }
     int queued = 0;
     int n;
     auto lines = without_source_lines(logged([&] {
         for (;;) {
             resp.u.raw[0] = (uint8_t)(sent + queued);
-            if ((n = send_resp(near_, resp)) < 0) break;
+            if ((n = send_resp(near_, resp, answers_)) < 0) break;
             ++queued;
         }
     }));
@@ -317,13 +313,13 @@ TEST_F(NeverWaiting, AnswersThePeerDoesNotTakeWaitInOrderUpToABound) {
     // The peer takes them all, in order, as the queue is flushed.
     int next = 0;
     while (next < sent + queued) {
-        ASSERT_TRUE(outbox_flush(near_));
+        ASSERT_TRUE(answers_.flush(near_));
         resp_t got{};
         ASSERT_EQ(size, recv_resp(far_, got));
         EXPECT_EQ((uint8_t)next, got.u.raw[0]);
         ++next;
     }
-    EXPECT_FALSE(outbox_waiting(near_));
+    EXPECT_FALSE(answers_.waiting());
 }
 
 // The far end plays a daemon that answers the goodbye with the given records.

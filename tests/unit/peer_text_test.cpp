@@ -1,5 +1,5 @@
-// Peer text in the log: well-formed UTF-8 passes, controls and malformed
-// bytes are written as \xNN.
+// Peer text in the log: well-formed UTF-8 passes, controls, backslashes and
+// malformed bytes are written as \xNN.
 #include <gtest/gtest.h>
 
 #include "peer_text.h"
@@ -8,7 +8,7 @@ using __rigman_detail__::printable;
 
 namespace {
 
-TEST(PeerText, ControlsAndMalformedBytesAreEscaped) {
+TEST(PeerText, ControlsBackslashesAndMalformedBytesAreEscaped) {
     const struct {
         const char* text;
         const char* logged;
@@ -23,10 +23,14 @@ TEST(PeerText, ControlsAndMalformedBytesAreEscaped) {
         {"\xC0\xAF \xE0\x80\xAF \xF0\x80\x80\xAF", "\\xC0\\xAF \\xE0\\x80\\xAF \\xF0\\x80\\x80\\xAF"},  // overlong
         {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
         {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
+        {"\xF5\x80\x80\x80|\xF6|\xF7\xBF", "\\xF5\\x80\\x80\\x80|\\xF6|\\xF7\\xBF"},  // leads beyond U+10FFFF
+        {"a\\x0Ab", "a\\x5Cx0Ab"},  // spells a newline's escape: logged unlike one
+        {"C:\\d\\", "C:\\x5Cd\\x5C"},
         {"ab\xE4\xB8", "ab\\xE4\\xB8"},  // cut at the end
         {"\xE4" "a\xB8", "\\xE4a\\xB8"},  // cut by an ASCII byte, which stays
     };
     for (const auto& c : cases) EXPECT_EQ(c.logged, printable(c.text)) << c.logged;
+    EXPECT_NE(printable("a\nb"), printable("a\\x0Ab"));
 }
 
 }  // namespace
