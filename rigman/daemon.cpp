@@ -411,8 +411,6 @@ void run_daemon() {
         remove_socket();
         return;
     }
-    // From here on a log output that stops reading loses lines, not the service.
-    __zz_log__::never_wait();
     // Listening again from the service process makes its own credentials
     // the ones that connecting peers see (SO_PEERCRED).
     listen(listener, 5);

@@ -17,9 +17,13 @@ int main(int argc, char** argv) {
     // client ended by a signal loses nothing it has printed.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool daemon_role = argc == 2 && strcmp(argv[1], "--daemon") == 0;
-    // A daemon's log line to a reader that has gone is a failed write, not
-    // its end; likewise a peer that has gone (framing sends without SIGPIPE too).
-    if (daemon_role) signal(SIGPIPE, SIG_IGN);
+    if (daemon_role) {
+        // A daemon's log line to a reader that has gone is a failed write, not
+        // its end; likewise a peer that has gone (framing sends without SIGPIPE too).
+        signal(SIGPIPE, SIG_IGN);
+        // A log output that stops reading loses lines, never the daemon.
+        __zz_log__::never_wait();
+    }
     __rigman_detail__::init_modules();
 
     __rigman_detail__::g_argc = argc;

@@ -32,9 +32,9 @@ daemon_pid() {
     echo "${fd%%/*}"
 }
 
-# Starts the daemon (its log in $RIGMAN_SIM_ROOT/daemon.log) and sets DAEMON_PID.
+# Starts the daemon (its log in $1, else $RIGMAN_SIM_ROOT/daemon.log) and sets DAEMON_PID.
 start_daemon() {
-    "$RIGMAN" --daemon >"$RIGMAN_SIM_ROOT/daemon.log"
+    "$RIGMAN" --daemon >"${1:-$RIGMAN_SIM_ROOT/daemon.log}"
     for _ in $(seq 100); do
         DAEMON_PID=$(daemon_pid) && return 0
         sleep 0.05

@@ -47,6 +47,12 @@ std::string drain(int fd) {
 TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
     int out[2];
     ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
+    // Full before the first line: not even the starting process waits.
+    const int capacity = fcntl(out[1], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    std::string full((size_t)capacity - 1, 'x');
+    full += '\n';
+    ASSERT_EQ(capacity, write(out[1], full.data(), full.size()));
     pid_t starter = start_program("rigman/rigman", {"--daemon"}, kDaemonSettings, out[1]);
     ASSERT_TRUE(exits_within(starter));
     daemon_pid_ = service_of(starter);

@@ -335,7 +335,9 @@ TEST_F(Daemon, AnAnswerLeavesInOneWrite) {
         if (written_to > 2) to_peers.push_back(call);
     }
     ASSERT_EQ(1u, to_peers.size()) << ::testing::PrintToString(calls);
-    EXPECT_NE(std::string::npos, to_peers[0].find(") = 24")) << to_peers[0];
+    // The buffer, then its length: the whole record (strace may detach before
+    // it sees the result).
+    EXPECT_NE(std::string::npos, to_peers[0].find("\", 24, ")) << to_peers[0];
 }
 
 TEST_F(Daemon, PeerPathsAreLoggedSoEveryByteIsToldApart) {
