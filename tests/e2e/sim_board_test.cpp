@@ -175,12 +175,16 @@ TEST_F(SimBoard, APortWhoseMemoryIsTakenOutAnswersNothing) {
     EXPECT_EQ(1u, count_prefix(check.second, "ERROR[RIGMAN]: check_eeprom(N): i2c_access failed, i=0"));
     EXPECT_TRUE(logged_blocks(check.second).empty());
 
-    // Nothing written: the sum of the blocks written before the failure.
+    // Nothing written: a failure, never the 0 of a good write; the port deselected.
+    boardsim::clear_trace();
     std::pair<Lines, Lines> burn = command({"--mcu_burn_edid", "1", file});
-    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, burn.first);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, burn.first);
     EXPECT_EQ(1u, count_prefix(burn.second, "ERROR[RIGMAN]: write_eeprom(N): i2c_access failed, i=0"));
     EXPECT_TRUE(logged_blocks(burn.second).empty());
     EXPECT_TRUE(boardsim::edid_bytes(0x90, 5).empty());
+    Lines steps = with_prefix(boardsim::trace_lines(), "mcu line");
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ("mcu line 0x90 5 0", steps.back());
 
     // Put back, it answers again.
     boardsim::seed_edid(0x90, 5, kMonitorEdid);
