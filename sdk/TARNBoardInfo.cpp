@@ -23,9 +23,11 @@ namespace {
 // that follow it are its subtree. Siblings are tried in order; the first
 // that matches is consumed and only its subtree is tried after it. When no
 // child of a matched token matches, its code is stored (0: nothing).
+// The token is held in the row, not pointed to: a table without pointers
+// needs no relocation when each process starts.
 struct TokenRow {
     int depth;
-    const char* token;
+    char token[20];
     uint32_t code;
 };
 
