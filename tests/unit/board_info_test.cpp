@@ -226,7 +226,7 @@ TEST_F(BoardInfo, OnlyTheFileStartIsRead) {
         // Line 2 begins at byte 4097, beyond what is read.
         {long_line + "\nIMX334\n", 0, 0x0004E136, 0, 4096},
         // Line 1 cut at 4 KiB.
-        {long_line + "_V13\n", 0, 0x0004E136, 0, 4096},
+        {"WREN4HDMI_V12" + std::string(5000, 'x') + "\nIMX334\n", 0, 0x0004E136, 0, 4096},
         // Line 2 whole in the last bytes read, then cut short by one.
         {long_line.substr(0, 4089) + "\nIMX334\n", 0, 0x0004E136, 0x334, 4089},
         {long_line.substr(0, 4090) + "\nIMX334\n", 0, 0x0004E136, 0, 4090},
