@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "boardsim/backdoor.h"
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
 #include "sim_test.h"
@@ -17,9 +16,10 @@ namespace {
 
 // Bounds against a program that reads the whole file (40 s and 3 GB and more
 // it took), generous for an emulator on a loaded machine: the real figures
-// are far below.
+// are far below. A child's peak memory counts this process's own at the fork,
+// so memory is bounded above what the same command takes with a one-line file.
 const double kSecondsBound = 30;
-const long kKilobytesBound = 64 * 1024;
+const long kMoreKilobytesBound = 32 * 1024;
 
 struct Cost {
     pid_t pid = -1;
@@ -30,12 +30,6 @@ struct Cost {
 
 class HugeBoardFile : public DaemonTest {
 protected:
-    void SetUp() override {
-        DaemonTest::SetUp();
-        boardsim::write_board_file("/etc/board_info", "WREN4HDMI_V14\n");
-        ASSERT_EQ(0, truncate(boardsim::host_path("/etc/board_info").c_str(), off_t(1) << 30));
-    }
-
     // One rigman process to its end, its output to the file out.
     Cost measured(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out) {
         Cost cost;
@@ -53,10 +47,10 @@ protected:
         return cost;
     }
 
-    static void expect_cheap(const Cost& cost, const char* what) {
+    static void expect_cheap(const Cost& cost, const Cost& usual, const char* what) {
         EXPECT_EQ(0, cost.status) << what;
         EXPECT_LT(cost.seconds, kSecondsBound) << what;
-        EXPECT_LT(cost.max_kilobytes, kKilobytesBound) << what;
+        EXPECT_LT(cost.max_kilobytes, usual.max_kilobytes + kMoreKilobytesBound) << what;
     }
 
     // The process that serves the socket once the starting one has handed it over.
@@ -76,15 +70,20 @@ protected:
 };
 
 TEST_F(HugeBoardFile, StartAndClientCommandReadOnlyItsStart) {
+    // With the root's one-line file, and no daemon to answer yet.
+    const std::string out = root_ + "/client.log";
+    Cost usual = measured({"--board_type"}, {"TARN_LOG_LEVEL=4"}, out);
+    ASSERT_EQ(0, usual.status);
+    ASSERT_EQ(0, truncate(boardsim::host_path("/etc/board_info").c_str(), off_t(1) << 30));
+
     // The starting process reads the board file before it hands over to the service.
     Cost start = measured({"--daemon"}, {"TARN_LOG_LEVEL=0"}, root_ + "/daemon.log");
-    expect_cheap(start, "start");
+    expect_cheap(start, usual, "start");
     ASSERT_TRUE(find_service(start.pid)) << ::testing::PrintToString(daemon_log());
     EXPECT_EQ(1u, count_prefix(daemon_log(), "DEBUG[TARNBoardInfo]: BOARD TYPE = \"WREN4HDMI_V14\" (13)"));
 
-    const std::string out = root_ + "/client.log";
     Cost client = measured({"--board_type"}, {"TARN_LOG_LEVEL=4"}, out);
-    expect_cheap(client, "client command");
+    expect_cheap(client, usual, "client command");
     std::string text;
     ASSERT_TRUE(boardsim::read_file(out, &text));
     EXPECT_EQ(Lines{"INFO[RIGMAN]: TARN_BOARD_TYPE = 0x0004E138"}, plain_lines(text));
