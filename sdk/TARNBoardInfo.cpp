@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <fcntl.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,9 +23,11 @@ namespace {
 // that follow it are its subtree. Siblings are tried in order; the first
 // that matches is consumed and only its subtree is tried after it. When no
 // child of a matched token matches, its code is stored (0: nothing).
+// The token is held in the row, not pointed to: a table without pointers
+// needs no relocation when each process starts.
 struct TokenRow {
     int depth;
-    const char* token;
+    char token[20];
     uint32_t code;
 };
 
@@ -145,9 +146,9 @@ bool MatchLevel(const TokenRow* first, const TokenRow* last, int depth, char** c
 }
 
 template <size_t N>
-uint32_t Identify(const TokenRow (&table)[N], std::string& line) {
-    char* cursor = &line[0];
-    int remaining = (int)line.size();
+uint32_t Identify(const TokenRow (&table)[N], char* line, int length) {
+    char* cursor = line;
+    int remaining = length;
     uint32_t code = 0;
     MatchLevel(table, table + N, 0, &cursor, &remaining, &code);
     return code;
@@ -174,42 +175,65 @@ bool IsMatch(char** cursor, int* remaining, const char* token) {
 
 namespace {
 
-// The whole of a regular file, opened without waiting (a FIFO or a device
-// there would hold the open or the read); false for anything else.
-bool read_regular_file(const std::string& path, std::string& text) {
+// Board lines are short: what lies beyond this much of the file is ignored,
+// so a huge or growing file costs no more than a small one.
+const size_t kPrefix = 4096;
+
+// At most kPrefix bytes from the start of a regular file, opened without
+// waiting (a FIFO or a device there would hold the open or the read); -1 for
+// anything else.
+ssize_t read_regular_prefix(const std::string& path, char* buf) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buf[4096];
-    ssize_t n = 0;
-    while (ok && (n = read(fd, buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
+    ssize_t got = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        ssize_t n = 0;
+        got = 0;
+        while ((size_t)got < kPrefix && (n = read(fd, buf + got, kPrefix - (size_t)got)) > 0) got += n;
+        if (n < 0) got = -1;
+    }
     close(fd);
-    return ok && n == 0;
+    return got;
+}
+
+// The line that starts at text, up to '\n' or end, ended in place with a
+// NUL; its length. *next is where the following line starts.
+int TakeLine(char* text, char* end, char** next) {
+    char* stop = (char*)memchr(text, '\n', (size_t)(end - text));
+    if (!stop) stop = end;
+    *stop = '\0';
+    *next = stop < end ? stop + 1 : end;
+    return (int)(stop - text);
 }
 
 }  // namespace
 
 void LoadBoardInfo() {
-    std::string text;
-    if (!read_regular_file(platform::path("/etc/board_info"), text)) {
+    char text[kPrefix + 1];  // room for the last line's NUL
+    ssize_t size = read_regular_prefix(platform::path("/etc/board_info"), text);
+    if (size < 0) {
         __log_print_error("%s(%d): failed to load board info", __FUNCTION__, __LINE__);
         return;
     }
-    std::istringstream file(text);
-
-    std::string line;
-    if (!std::getline(file, line)) {
+    char* const end = text + size;
+    // A line exists where at least one byte is left, as for std::getline.
+    char* line = text;
+    if (line == end) {
         __log_print_error("%s(%d): failed to read board type", __FUNCTION__, __LINE__);
         return;
     }
-    __log_print_debug("BOARD TYPE = \"%s\" (%d)", line.c_str(), (int)line.size());
-    TARN_BOARD_TYPE = Identify(kBoards, line);
+    char* next;
+    int length = TakeLine(line, end, &next);
+    __log_print_debug("BOARD TYPE = \"%s\" (%d)", line, length);
+    TARN_BOARD_TYPE = Identify(kBoards, line, length);
     __log_print_debug("TARN_BOARD_TYPE = 0x%08X", TARN_BOARD_TYPE);
 
-    if (!std::getline(file, line)) return;
-    __log_print_debug("SUBBOARD TYPE = \"%s\" (%d)", line.c_str(), (int)line.size());
-    TARN_SUBBOARD_TYPE = Identify(kSubBoards, line);
+    line = next;
+    if (line == end) return;
+    length = TakeLine(line, end, &next);
+    __log_print_debug("SUBBOARD TYPE = \"%s\" (%d)", line, length);
+    TARN_SUBBOARD_TYPE = Identify(kSubBoards, line, length);
     __log_print_debug("TARN_SUBBOARD_TYPE = 0x%08X", TARN_SUBBOARD_TYPE);
 }
 

@@ -95,15 +95,16 @@ unsigned char check_eeprom(const EdidPort& p) {
     return sum;
 }
 
-// The 8-bit sum of the blocks written before any failure.
-unsigned char write_eeprom(const EdidPort& p, const unsigned char* edid) {
+// The 8-bit sum of the bytes written, or -1 when a block could not be
+// written: a failed first block must not answer the 0 of a good EDID.
+int write_eeprom(const EdidPort& p, const unsigned char* edid) {
     unsigned char sum = 0;
     for (unsigned int offset = 0; offset < kEdidSize; offset += kBlock) {
         unsigned char frame[1 + kBlock] = {(unsigned char)offset};
         for (unsigned int i = 0; i < kBlock; ++i) frame[1 + i] = edid[offset + i];
         if (!i2c_access((unsigned char)p.address, sizeof frame, frame, 0, nullptr)) {
             __log_print_error("%s(%d): i2c_access failed, i=%d", __FUNCTION__, __LINE__, (int)offset);
-            break;
+            return -1;
         }
         log_block(offset, frame + 1);
         MySleep(kBlockWriteMs);

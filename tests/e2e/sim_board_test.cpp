@@ -175,12 +175,16 @@ TEST_F(SimBoard, APortWhoseMemoryIsTakenOutAnswersNothing) {
     EXPECT_EQ(1u, count_prefix(check.second, "ERROR[RIGMAN]: check_eeprom(N): i2c_access failed, i=0"));
     EXPECT_TRUE(logged_blocks(check.second).empty());
 
-    // Nothing written: the sum of the blocks written before the failure.
+    // Nothing written: a failure, never the 0 of a good write; the port deselected.
+    boardsim::clear_trace();
     std::pair<Lines, Lines> burn = command({"--mcu_burn_edid", "1", file});
-    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, burn.first);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, burn.first);
     EXPECT_EQ(1u, count_prefix(burn.second, "ERROR[RIGMAN]: write_eeprom(N): i2c_access failed, i=0"));
     EXPECT_TRUE(logged_blocks(burn.second).empty());
     EXPECT_TRUE(boardsim::edid_bytes(0x90, 5).empty());
+    Lines steps = with_prefix(boardsim::trace_lines(), "mcu line");
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ("mcu line 0x90 5 0", steps.back());
 
     // Put back, it answers again.
     boardsim::seed_edid(0x90, 5, kMonitorEdid);
@@ -205,6 +209,43 @@ TEST_F(SimBoard, TheBootLoaderReportsTheApplicationTheMcuCameWith) {
     EXPECT_EQ(std::accumulate(image.begin(), image.end(), 0u), le32(12));
     EXPECT_EQ(image.size(), le32(16));
     EXPECT_NE(0u, le32(12));
+}
+
+// siminput sets what an input carries, before or while the daemon runs; the
+// daemon then reports just that for that input.
+TEST_F(SimBoard, SiminputSetsWhatTheDaemonReportsForThatInput) {
+    auto siminput = [](const std::vector<std::string>& args) { return run_program("boardsim/siminput", args).status; };
+    ASSERT_EQ(0, siminput({"0", "720", "1280", "50", "0"}));
+    start_daemon();
+    const struct {
+        std::vector<std::string> args;  // input, lines per field, width, rate, flags
+        std::string reported;
+    } cases[] = {
+        {{"1", "540", "1920", "60", "3"}, "1920 x 1080 x 1 x 59.94"},  // interlaced, rate x 1000/1001
+        {{"2", "1080", "1920", "30", "2"}, "1920 x 1080 x 0 x 29.97"},
+        {{"3", "288", "720", "25", "1"}, "720 x 576 x 1 x 25.00"},
+        {{"0", "0x2d0", "0x500", "0x3c", "0"}, "1280 x 720 x 0 x 60.00"},
+    };
+    auto query = [&](int input) { return rigman({"--tarn_input_format", std::to_string(input)}).lines; };
+    auto channel = [](int input) { return "INFO[RIGMAN]: CH0" + std::to_string(input) + ": "; };
+    EXPECT_EQ(Lines{channel(0) + "2,0, 1280 x 720 x 0 x 50.00, 2 x 16 x 48000"}, query(0));
+    for (const auto& c : cases) {
+        const int input = std::stoi(c.args[0]);
+        ASSERT_EQ(0, siminput(c.args)) << c.reported;
+        EXPECT_EQ(Lines{channel(input) + "2,0, " + c.reported + ", 2 x 16 x 48000"}, query(input));
+    }
+    ASSERT_EQ(0, siminput({"2", "0", "0", "0", "0"}));
+    EXPECT_EQ(Lines{channel(2) + "NO SIGNAL"}, query(2));
+
+    // Words it cannot take change nothing.
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"4", "540", "1920", "60", "0"},
+             {"3", "540", "1920", "256", "0"},
+             {"3", "540", "1920x", "60", "0"},
+             {"3", "540", "1920", "60"},
+         })
+        EXPECT_EQ(2, siminput(wrong)) << ::testing::PrintToString(wrong);
+    EXPECT_EQ(Lines{channel(3) + "2,0, 720 x 576 x 1 x 25.00, 2 x 16 x 48000"}, query(3));
 }
 
 // A test that dies leaves its root in the temporary directory of its run,

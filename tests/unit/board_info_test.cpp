@@ -194,6 +194,8 @@ TEST_F(BoardInfo, OnlyARegularFileIsRead) {
     } cases[] = {
         {"FIFO", [](const char* p) { return mkfifo(p, 0644); }},  // would hold the open until a writer came
         {"directory", [](const char* p) { return mkdir(p, 0755); }},
+        {"symlink to /dev/null", [](const char* p) { return symlink("/dev/null", p); }},
+        {"symlink to /dev/zero", [](const char* p) { return symlink("/dev/zero", p); }},  // would never end
     };
     for (const auto& c : cases) {
         unlink(path.c_str());
@@ -205,6 +207,40 @@ TEST_F(BoardInfo, OnlyARegularFileIsRead) {
             << lines[0];
         EXPECT_EQ(0u, TARN_BOARD_TYPE) << c.kind;
         rmdir(path.c_str());
+    }
+}
+
+// Only the first 4 KiB of the file are read: the board and sub-board lines
+// within them decide, whatever follows (here up to 1 GiB, sparse).
+TEST_F(BoardInfo, OnlyTheFileStartIsRead) {
+    const std::string path = root_ + "/etc/board_info";
+    const std::string long_line = "WREN4HDMI_V12" + std::string(4096 - 13, ' ');
+    const struct {
+        std::string text;
+        off_t size;  // the file grown to this with zeros, 0: as it is
+        uint32_t board, subboard;
+        int first_length;
+    } cases[] = {
+        {"WREN4AIO_V10\nIMX334\n", off_t(1) << 30, 0x0004E13A, 0x334, 12},
+        {"WREN4AIO_V10\nIMX334", 4096, 0x0004E13A, 0x334, 12},
+        // Line 2 begins at byte 4097, beyond what is read.
+        {long_line + "\nIMX334\n", 0, 0x0004E136, 0, 4096},
+        // Line 1 cut at 4 KiB.
+        {"WREN4HDMI_V12" + std::string(5000, 'x') + "\nIMX334\n", 0, 0x0004E136, 0, 4096},
+        // Line 2 whole in the last bytes read, then cut short by one.
+        {long_line.substr(0, 4089) + "\nIMX334\n", 0, 0x0004E136, 0x334, 4089},
+        {long_line.substr(0, 4090) + "\nIMX334\n", 0, 0x0004E136, 0, 4090},
+    };
+    for (const auto& c : cases) {
+        boardsim::write_board_file("/etc/board_info", c.text);
+        if (c.size) {
+            ASSERT_EQ(0, truncate(path.c_str(), c.size));
+        }
+        auto lines = logged([] { __tarn_boardinfo__::_init_(); });
+        EXPECT_EQ(c.board, TARN_BOARD_TYPE) << c.text.size();
+        EXPECT_EQ(c.subboard, TARN_SUBBOARD_TYPE) << c.text.size();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(std::string::npos, lines[0].find("\" (" + std::to_string(c.first_length) + ")")) << lines[0];
     }
 }
 

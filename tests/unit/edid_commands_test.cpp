@@ -185,15 +185,23 @@ TEST_F(EdidCommands, FailingBlockEndsTheLoopAndDeselects) {
     EXPECT_NE(trace.end(), std::find(trace.begin(), trace.end(), "i2c w 0x66 A1 08 20 nak"));
     EXPECT_EQ("mcu line 0x90 4 0", last_line_step(trace));
 
-    // The write answers the sum of the 32 bytes written before the failing block.
+    // A write with a failed block answers -1, whichever block failed: the
+    // blocks before it stay written, the port is deselected.
     Bytes file(256);
     for (size_t i = 0; i < file.size(); ++i) file[i] = (uint8_t)(i + 1);
-    r = run({"--mcu_burn_edid", "0", file_of("edid.bin", file)});
-    EXPECT_EQ(sum8(file, 32), r.resp.u.flags);
-    EXPECT_EQ("ERROR[RIGMAN]: write_eeprom(N): i2c_access failed, i=32", r.daemon.back());
-    Bytes expected(256, 0);
-    std::copy(file.begin(), file.begin() + 32, expected.begin());
-    EXPECT_EQ(expected, boardsim::edid_bytes(0x90, 4));
+    for (unsigned failing : {0u, 32u, 248u}) {
+        boardsim::seed_edid(0x90, 4, Bytes(256, 0));
+        boardsim::set_edid_block_fails(true, failing);
+        r = run({"--mcu_burn_edid", "0", file_of("edid.bin", file)});
+        EXPECT_EQ(-1, r.resp.u.flags) << failing;
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, r.client) << failing;
+        EXPECT_EQ(failing / 8 + 1, r.daemon.size()) << failing;
+        EXPECT_EQ("ERROR[RIGMAN]: write_eeprom(N): i2c_access failed, i=" + std::to_string(failing), r.daemon.back());
+        Bytes expected(256, 0);
+        std::copy(file.begin(), file.begin() + failing, expected.begin());
+        EXPECT_EQ(expected, boardsim::edid_bytes(0x90, 4)) << failing;
+        EXPECT_EQ("mcu line 0x90 4 0", last_line_step(boardsim::trace_lines())) << failing;
+    }
 }
 
 }  // namespace
