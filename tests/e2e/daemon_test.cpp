@@ -176,6 +176,15 @@ TEST_F(Daemon, StalledPeersCostOnlyTheirOwnConnection) {
     }
 }
 
+// Whether the daemon has read all that a raw peer sent it, so that the
+// answers wait to be read.
+bool daemon_took_all(int fd) {
+    return eventually([&] {
+        int unread = -1;
+        return ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0;
+    });
+}
+
 // The answers a raw peer reads until end of stream, each whole.
 std::vector<resp_t> answers_until_end(int fd) {
     std::vector<resp_t> answers;
@@ -219,10 +228,7 @@ TEST_F(Daemon, PeerThatStopsSendingGetsEveryAnswer) {
         c.end(fd);
         // Read only once the daemon has taken every request and then passed
         // its loop again: it has seen the end by then.
-        ASSERT_TRUE(eventually([&] {
-            int unread = -1;
-            return ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0;
-        }));
+        ASSERT_TRUE(daemon_took_all(fd));
         ASSERT_TRUE(ticks_pass(2));
         std::vector<resp_t> answers = answers_until_end(fd);
         EXPECT_EQ(c.answers, answers.size()) << c.name;
@@ -241,7 +247,7 @@ TEST_F(Daemon, SlowReaderGetsEveryRecordWholeAndInOrder) {
     // Batches of more answers than the socket holds, fewer than the queue
     // beside it: they wait, and go out as the reader takes a few hundred
     // bytes at a time.
-    const int kBatch = 300;
+    const int kBatch = 400;
     std::vector<uint8_t> batch;
     for (uint32_t i = 0; i < kBatch; ++i) {
         std::vector<uint8_t> one = record_bytes(0x102, 4, 12);
@@ -250,6 +256,7 @@ TEST_F(Daemon, SlowReaderGetsEveryRecordWholeAndInOrder) {
     }
     for (int b = 0; b < 3; ++b) {
         ASSERT_EQ(batch.size(), send_what_fits(fd, batch));
+        ASSERT_TRUE(daemon_took_all(fd)) << "batch " << b;
         // Each batch read before the next is sent, so the queue never overflows.
         std::vector<resp_t> got;
         std::string have;
