@@ -34,6 +34,34 @@ void format_time_stamp(long long ms, char* out, size_t size) {
 
 namespace {
 
+// One whole line: time stamp, head (the rest of the colour sequence and the
+// title), tag, message, newline and colour reset.
+std::string format_line(const char* head, const char* tag, const char* format, va_list args) {
+    char stamp[32];
+    format_time_stamp(elapsed_ms(), stamp, sizeof stamp);
+    std::string line = std::string(stamp) + "\033" + head;
+    if (tag) line += std::string("[") + tag + "]";
+    line += ": ";
+    va_list copy;
+    va_copy(copy, args);
+    int size = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (size > 0) {
+        std::string message((size_t)size + 1, '\0');
+        vsnprintf(&message[0], message.size(), format, args);
+        line.append(message, 0, (size_t)size);
+    }
+    return line + "\n\033[0m";
+}
+
+std::string line_of(const char* head, const char* tag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string line = format_line(head, tag, format, args);
+    va_end(args);
+    return line;
+}
+
 // An output that is never waited for: lines go out whole with one write,
 // or are dropped and counted.
 struct never_waiting {
@@ -63,11 +91,8 @@ bool owed_out() {
         if (!s_out.rest.empty()) return false;
     }
     if (s_out.lost == 0) return true;
-    char stamp[32], notice[128];
-    format_time_stamp(elapsed_ms(), stamp, sizeof stamp);
-    snprintf(notice, sizeof notice, "%s\033[1;33mWARN[ZzLog]: lost %lu log lines: the output did not take them\n\033[0m",
-             stamp, s_out.lost);
-    if (!put(notice)) return false;
+    if (!put(line_of("[1;33mWARN", "ZzLog", "lost %lu log lines: the output did not take them", s_out.lost)))
+        return false;
     s_out.lost = 0;
     return s_out.rest.empty();
 }
@@ -105,38 +130,12 @@ void catch_up() {
 }
 
 void vline(const char* head, const char* tag, const char* format, va_list args) {
-    char stamp[32];
-    format_time_stamp(elapsed_ms(), stamp, sizeof stamp);
     if (!s_out.on) {
-        fputs(stamp, stdout);
-        if (tag)
-            printf("\033%s[%s]: ", head, tag);
-        else
-            printf("\033%s: ", head);
-        vprintf(format, args);
-        printf("\n\033[0m");
-        return;
-    }
-    if (!owed_out()) {
+        const std::string line = format_line(head, tag, format, args);
+        fwrite(line.data(), 1, line.size(), stdout);
+    } else if (!owed_out() || !put(format_line(head, tag, format, args))) {
         ++s_out.lost;
-        return;
     }
-    std::string line = stamp;
-    line += '\033';
-    line += head;
-    if (tag) line += std::string("[") + tag + "]";
-    line += ": ";
-    va_list copy;
-    va_copy(copy, args);
-    int size = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (size > 0) {
-        std::string message((size_t)size + 1, '\0');
-        vsnprintf(&message[0], message.size(), format, args);
-        line.append(message, 0, (size_t)size);
-    }
-    line += "\n\033[0m";
-    if (!put(line)) ++s_out.lost;
 }
 
 }  // namespace __zz_log__

@@ -101,16 +101,24 @@ void log_send_failure(int fd, const R& r, int went, const char* func, const char
                           __LINE__, fd, name, r.h.id, name, (int)r.h.payload_size, errno);
 }
 
-template <typename R>
-int send_record(int fd, const R& r, const char* func, const char* name) {
+// A whole record through send, which takes its bytes and says how many went
+// before a failure.
+template <typename R, typename Send>
+int send_record(int fd, const R& r, const char* func, const char* name, Send send) {
     if (!fits(fd, r, func, name)) return -1;
     const int size = (int)(sizeof r.h + r.h.payload_size);
-    int went;
-    if (!send_all(fd, wire(r), size, &went)) {
+    int went = 0;
+    if (!send(wire(r), size, &went)) {
         log_send_failure(fd, r, went, func, name);
         return -1;
     }
     return size;
+}
+
+template <typename R>
+int send_record(int fd, const R& r, const char* func, const char* name) {
+    return send_record(fd, r, func, name,
+                       [fd](const unsigned char* bytes, int size, int* went) { return send_all(fd, bytes, size, went); });
 }
 
 // The names a record's messages use: the function, the record, the word for
@@ -205,13 +213,9 @@ int send_req(int fd, const req_t& req) { return send_record(fd, req, __FUNCTION_
 int send_resp(int fd, const resp_t& resp) { return send_record(fd, resp, __FUNCTION__, "resp"); }
 
 int send_resp(int fd, const resp_t& resp, outbox& answers) {
-    if (!fits(fd, resp, __FUNCTION__, "resp")) return -1;
-    const int size = (int)(sizeof resp.h + resp.h.payload_size);
-    if (!answers.take(fd, wire(resp), (size_t)size)) {
-        log_send_failure(fd, resp, 0, __FUNCTION__, "resp");
-        return -1;
-    }
-    return size;
+    return send_record(fd, resp, __FUNCTION__, "resp", [fd, &answers](const unsigned char* bytes, int size, int*) {
+        return answers.take(fd, bytes, (size_t)size);
+    });
 }
 
 int recv_req(int fd, req_t& req) { return recv_record(fd, req, kReqNames); }

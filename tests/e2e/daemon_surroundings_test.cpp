@@ -33,14 +33,8 @@ std::string socket_path() { return daemon_address().sun_path; }
 std::string drain(int fd) {
     std::string text;
     char buf[65536];
-    ssize_t n;
-    while ((n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0 || (n < 0 && errno == ENOTSOCK)) {
-        if (n < 0) {
-            pollfd p = {fd, POLLIN, 0};
-            if (poll(&p, 1, 0) <= 0 || (n = read(fd, buf, sizeof buf)) <= 0) break;
-        }
-        text.append(buf, (size_t)n);
-    }
+    pollfd p = {fd, POLLIN, 0};
+    for (ssize_t n; poll(&p, 1, 0) > 0 && (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, (size_t)n);
     return text;
 }
 

@@ -185,22 +185,25 @@ bool daemon_took_all(int fd) {
     });
 }
 
+// Moves the whole answers at the front of have to answers.
+void take_answers(std::string& have, std::vector<resp_t>& answers) {
+    header_t h;
+    while (have.size() >= sizeof h && (memcpy(&h, have.data(), sizeof h), have.size() >= sizeof h + h.payload_size)) {
+        resp_t r = {};
+        memcpy(&r, have.data(), sizeof h + h.payload_size);
+        answers.push_back(r);
+        have.erase(0, sizeof h + h.payload_size);
+    }
+}
+
 // The answers a raw peer reads until end of stream, each whole.
 std::vector<resp_t> answers_until_end(int fd) {
     std::vector<resp_t> answers;
     std::string have;
     char buf[4096];
-    for (;;) {
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
+    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) {
         have.append(buf, (size_t)n);
-        header_t h;
-        while (have.size() >= sizeof h && (memcpy(&h, have.data(), sizeof h), have.size() >= sizeof h + h.payload_size)) {
-            resp_t r = {};
-            memcpy(&r, have.data(), sizeof h + h.payload_size);
-            answers.push_back(r);
-            have.erase(0, sizeof h + h.payload_size);
-        }
+        take_answers(have, answers);
     }
     EXPECT_TRUE(have.empty()) << "a record cut short";
     return answers;
@@ -265,12 +268,7 @@ TEST_F(Daemon, SlowReaderGetsEveryRecordWholeAndInOrder) {
             ssize_t n = recv(fd, buf, sizeof buf, 0);
             ASSERT_GT(n, 0) << "batch " << b << ", " << got.size() << " answers";
             have.append(buf, (size_t)n);
-            while (have.size() >= 72) {
-                resp_t r = {};
-                memcpy(&r, have.data(), 72);
-                got.push_back(r);
-                have.erase(0, 72);
-            }
+            take_answers(have, got);
         }
         EXPECT_TRUE(have.empty());
         for (uint32_t i = 0; i < kBatch; ++i) {
