@@ -31,6 +31,7 @@ enum Result {
     kBadImage = 2,
     kEraseTimeOut = 3,
     kPageFailed = 5,
+    kNotVerified = 6,
     kNotRunning = 8,
     kLoaderBusy = 9,
 };
@@ -294,7 +295,8 @@ int write_pages(unsigned char* image, unsigned int n) {
 // Action 8: the checksum that the boot loader reports, and the configuration
 // bit of action 4 cleared; the fixed-wait boards only wait. The programmed
 // length is shown but not compared: it never arrives (read_information_block).
-int verify(bool fixed_wait, uint32_t sum, unsigned int n) {
+// A checksum that differs clears verified and lets the update go on.
+int verify(bool fixed_wait, uint32_t sum, unsigned int n, bool& verified) {
     __log_print_debug("Action 8");
     if (fixed_wait) {
         MySleep(kFixedVerifyMs);
@@ -303,7 +305,8 @@ int verify(bool fixed_wait, uint32_t sum, unsigned int n) {
     bool valid = read_information_block();
     uint32_t checksum = get_le32(UpdateAP_Rx + 12), length = get_le32(UpdateAP_Rx + 16);
     uint32_t word0 = get_le32(UpdateAP_Rx + 4), word1 = get_le32(UpdateAP_Rx + 8);
-    if (checksum != sum)
+    verified = checksum == sum;
+    if (!verified)
         __log_print_error("FAIL_CHECKSUM, checksum = (%d ?= %d), len = (%d ?= %d)", (int)checksum, (int)sum,
                           (int)length, (int)n);
     if (valid && (word0 & kBootFromLoader)) write_config(word0 & ~kBootFromLoader, word1);
@@ -329,7 +332,10 @@ int run_application() {
     return kNotRunning;
 }
 
-// Actions 3 to 9, with the boot loader running, on the image of step 1.
+// Actions 3 to 9, with the boot loader running, on the image of step 1. A
+// flash that does not verify still gets actions 8 and 9 as a good one does,
+// which leaves an MCU that takes the same update again; only the answer
+// differs.
 int program(const FileImage& image) {
     __log_print_debug("Action 3:");
     if (CheckLD_ROM_Idle() != 0) {
@@ -345,8 +351,10 @@ int program(const FileImage& image) {
     if ((r = erase_all(fixed_wait)) != kUpdated) return r;
     if (!fixed_wait && (r = blank_check()) != kUpdated) return r;
     if ((r = write_pages(image.data.get(), n)) != kUpdated) return r;
-    if ((r = verify(fixed_wait, sum, n)) != kUpdated) return r;
-    return run_application();
+    bool verified = true;
+    if ((r = verify(fixed_wait, sum, n, verified)) != kUpdated) return r;
+    if ((r = run_application()) != kUpdated) return r;
+    return verified ? kUpdated : kNotVerified;
 }
 
 }  // namespace

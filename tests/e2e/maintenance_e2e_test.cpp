@@ -174,6 +174,34 @@ TEST_F(Maintenance, McuFirmwareUpdateFaults) {
     }
 }
 
+// A flash byte that keeps its erased value: the boot loader's checksum is not
+// the image's sum, and the update fails; once the byte programs again, the
+// same update leaves exactly the image.
+TEST_F(Maintenance, McuFirmwareUpdateThatDoesNotVerifyFailsAndCanBeRunAgain) {
+    start_daemon();
+    Bytes image = aprom_image(1200);
+    const unsigned kStuck = 700;  // on the second page
+    uint32_t sum = 0;
+    for (uint8_t b : image) sum += b;
+    std::string path = file_of("aprom.bin", image);
+
+    boardsim::set_mcu_flash_stuck_byte(true, kStuck);
+    Command stuck = command({"--mcu_burn_image", path});
+    boardsim::set_mcu_flash_stuck_byte(false);
+    EXPECT_EQ(flags(-1), stuck.client);
+    EXPECT_EQ(Lines{"ERROR[RIGMAN]: FAIL_CHECKSUM, checksum = (" + std::to_string(sum - image[kStuck] + 0xFF) +
+                    " ?= " + std::to_string(sum) + "), len = (0 ?= 1200)"},
+              with_prefix(stuck.daemon, "ERROR[RIGMAN]"));
+    expect_serving();
+
+    Command again = command({"--mcu_burn_image", path});
+    EXPECT_EQ(flags(0), again.client);
+    EXPECT_EQ(Lines{}, with_prefix(again.daemon, "ERROR[RIGMAN]"));
+    image.resize(32768, 0xFF);
+    EXPECT_EQ(image, boardsim::mcu_application_flash());
+    expect_serving();
+}
+
 TEST_F(Maintenance, FpgaFlashUpdate) {
     std::string progress = boardsim::host_path("/var/xo3_progress.log");
     start_daemon();

@@ -296,7 +296,7 @@ TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
          "ERROR[RIGMAN]: Fail to write page..", "i2c r 0x6C EE 02", 1},
         {"page status unknown after its rereads", [](bool on) { boardsim::set_page_status(on, '?'); }, 5,
          "ERROR[RIGMAN]: Fail to write page..", "i2c r 0x6C EE EE", 12},
-        {"checksum mismatch", [](bool on) { boardsim::set_mcu_flash_stuck_byte(on, kStuck); }, 0, success, mismatch,
+        {"checksum mismatch", [](bool on) { boardsim::set_mcu_flash_stuck_byte(on, kStuck); }, 6, success, mismatch,
          1},
         {"application silent", boardsim::set_mcu_image_does_not_start, 8, "ERROR[RIGMAN]: Fail to run APROM",
          "DEBUG[RIGMAN]: UpdateAP_Rx(*", 51},
