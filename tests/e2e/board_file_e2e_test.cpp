@@ -10,6 +10,7 @@
 
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
+#include "hang_bounds.h"
 #include "sim_test.h"
 
 namespace {
@@ -40,7 +41,7 @@ protected:
         close(fd);
         int status = 0;
         rusage usage = {};
-        if (cost.pid <= 0 || wait4(cost.pid, &status, 0, &usage) != cost.pid) return cost;
+        if (cost.pid <= 0 || !reaped_within(cost.pid, &status, kHangBound, &usage)) return cost;
         cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         cost.max_kilobytes = usage.ru_maxrss;

@@ -20,6 +20,7 @@
 #include "boardsim/sim_clock.h"
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
+#include "hang_bounds.h"
 
 namespace {
 
@@ -261,14 +262,15 @@ TEST(TestRoots, ADyingTestLeavesItsRootInTheRunsDirectory) {
         raise(SIGKILL);
     }
     close(fds[1]);
-    char path[256] = {};
-    ssize_t n = read(fds[0], path, sizeof path - 1);
+    std::string path;
+    read_until_closed(fds[0], &path);
     close(fds[0]);
-    waitpid(child, nullptr, 0);
-    ASSERT_GT(n, 0);
+    int status;
+    reaped_within(child, &status);
+    ASSERT_FALSE(path.empty());
     const char* tmp = getenv("TMPDIR");
     std::string in = std::string(tmp && *tmp ? tmp : "/tmp") + "/";
-    EXPECT_EQ(in, std::string(path).substr(0, in.size()));
+    EXPECT_EQ(in, path.substr(0, in.size()));
     EXPECT_TRUE(fs::exists(path));
     std::error_code ec;
     fs::remove_all(path, ec);

@@ -14,6 +14,7 @@
 #include "boardsim/mcu_backdoor.h"
 #include "boardsim/sim_root.h"
 #include "framing.h"
+#include "hang_bounds.h"
 #include "sim_test.h"
 
 namespace {
@@ -107,9 +108,9 @@ const Lines& Background::all_lines(milliseconds within) {
 int Background::wait() {
     if (pid_ <= 0) return -1;
     int status = 0;
-    waitpid(pid_, &status, 0);
+    const bool exited = reaped_within(pid_, &status);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void DaemonTest::SetUp() {
@@ -126,6 +127,7 @@ void DaemonTest::TearDown() {
     if (daemon_pid_ > 0) {
         EXPECT_TRUE(stop_daemon()) << "the daemon ends cleanly and removes its socket";
     }
+    end_unknown_service();
     // Whatever else was left behind (a service that never came up).
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
@@ -145,7 +147,7 @@ pid_t DaemonTest::launch_daemon(const std::vector<std::string>& env) {
     pid_t starter = start_program("rigman/rigman", {"--daemon"}, settings, out);
     close(out);
     int status = -1;
-    if (starter <= 0 || waitpid(starter, &status, 0) != starter || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (starter <= 0 || !reaped_within(starter, &status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         ADD_FAILURE() << "the starting process did not return 0";
         return -1;
     }
@@ -195,6 +197,24 @@ bool DaemonTest::stop_daemon(int signo) {
 
 bool DaemonTest::can_reap() { return g_subreaper; }
 
+void DaemonTest::end_unknown_service() {
+    // Until nothing answers: a connection made during the hand-over names
+    // the starting process, which has gone.
+    eventually(
+        [] {
+            int fd = connect_raw();
+            if (fd < 0) return true;
+            pid_t pid = peer_pid(fd);
+            close(fd);
+            if (pid <= 0 || pid == getpid()) return true;
+            kill(pid, SIGTERM);
+            if (!eventually([&] { return waitpid(pid, nullptr, WNOHANG) == pid || ended(pid); }, kHangBound))
+                kill(pid, SIGKILL);
+            return false;
+        },
+        kHangBound);
+}
+
 pid_t DaemonTest::service_of(pid_t starter) {
     pid_t service = -1;
     eventually(
@@ -213,10 +233,8 @@ pid_t DaemonTest::service_of(pid_t starter) {
 }
 
 bool exits_within(pid_t pid, milliseconds bound) {
-    if (eventually([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, bound)) return true;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return false;
+    int status;
+    return reaped_within(pid, &status, bound);
 }
 
 bool ended(pid_t pid) {
@@ -255,6 +273,7 @@ bool DaemonTest::daemon_logged(const std::string& prefix, milliseconds within) c
 int DaemonTest::connect_raw() {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr = __rigman_detail__::daemon_address();
+    if (fd >= 0) bound_waits(fd);  // the connect too, on a backlog that stays full
     if (fd >= 0 && connect(fd, (const sockaddr*)&addr, sizeof addr) == 0) return fd;
     if (fd >= 0) close(fd);
     return -1;

@@ -108,5 +108,10 @@ protected:
     std::string root_;
 
 private:
+    // Ends a service that still answers on the root's socket although the
+    // test did not keep its pid (one that was not to start, say): SIGTERM,
+    // then SIGKILL after a bound.
+    static void end_unknown_service();
+
     int tick_watch_ = -1;
 };

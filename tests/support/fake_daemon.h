@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "framing.h"
+#include "hang_bounds.h"
 
 class FakeDaemon {
 public:
@@ -31,6 +32,7 @@ public:
                 ADD_FAILURE() << "accept failed";
                 return;
             }
+            bound_waits(fd);
             script(fd);
             close(fd);
         });

@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "hang_bounds.h"
 #include "sim_test.h"
 
 std::string program_path(const std::string& path) { return std::string(RIGMAN_BUILD_DIR) + "/" + path; }
@@ -50,13 +52,11 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
         close(fds[0]);
         return run;
     }
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) run.out.append(buf, (size_t)n);
+    // A program that hangs is ended: the run fails instead.
+    if (!read_until_closed(fds[0], &run.out)) kill(pid, SIGKILL);
     close(fds[0]);
-    int status;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = 0;
+    run.status = reaped_within(pid, &status) && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.lines = plain_lines(run.out);
     return run;
 }

@@ -8,6 +8,7 @@
 
 #include "fake_daemon.h"
 #include "framing.h"
+#include "hang_bounds.h"
 #include "log_lines.h"
 #include "sim_test.h"
 
@@ -33,6 +34,8 @@ protected:
         ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
         near_ = fds[0];
         far_ = fds[1];
+        bound_waits(near_);
+        bound_waits(far_);
     }
     void hang_up() {
         if (near_ >= 0) close(near_);

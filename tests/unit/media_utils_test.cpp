@@ -149,7 +149,7 @@ TEST_F(DeviceAccess, MemoryMapFailuresAreDebugLines) {
 
 TEST_F(DeviceAccess, EnableIrqWritesOneInt) {
     int fds[2];
-    ASSERT_EQ(0, pipe(fds));
+    ASSERT_EQ(0, pipe2(fds, O_NONBLOCK));  // a write that never came fails the read
     enable_irq(fds[1], true);
     enable_irq(fds[1], false);
     int got[2] = {-1, -1};

@@ -7,6 +7,7 @@
 #include "Singleton.h"
 #include "boardsim/backdoor.h"
 #include "boardsim/sim_root.h"
+#include "hang_bounds.h"
 #include "log_lines.h"
 #include "sim_test.h"
 
@@ -45,13 +46,11 @@ protected:
         }
         close(out[1]);
         std::string text;
-        char buf[512];
-        ssize_t n;
-        while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
+        read_until_closed(out[0], &text);
         close(out[0]);
         int status = -1;
-        waitpid(pid, &status, 0);
-        return {WIFEXITED(status) && WEXITSTATUS(status) == 0, without_source_lines(plain_lines(text))};
+        const bool exited = reaped_within(pid, &status);
+        return {exited && WIFEXITED(status) && WEXITSTATUS(status) == 0, without_source_lines(plain_lines(text))};
     }
 };
 

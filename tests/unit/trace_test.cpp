@@ -7,6 +7,7 @@
 #include <string>
 
 #include "boardsim/trace.h"
+#include "hang_bounds.h"
 #include "sim_test.h"
 
 namespace {
@@ -15,17 +16,18 @@ class Trace : public SimTest {};
 
 TEST_F(Trace, LinesOfSeveralProcessesAcrossManyWindowsAreKeptWhole) {
     const int kProcesses = 4, kLines = 5000;  // about 0.2 MB each: several windows
+    pid_t pids[kProcesses];
     for (int p = 0; p < kProcesses; ++p) {
-        pid_t pid = fork();
+        pid_t pid = pids[p] = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             for (int i = 0; i < kLines; ++i) boardsim::trace("process %d line %05d %s", p, i, "xxxxxxxxxxxxxxxx");
             _exit(0);
         }
     }
-    for (int p = 0; p < kProcesses; ++p) {
+    for (pid_t pid : pids) {
         int status = 0;
-        wait(&status);
+        ASSERT_TRUE(reaped_within(pid, &status));
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     std::vector<std::string> lines = boardsim::trace_lines();
