@@ -1,5 +1,6 @@
 // One daemon connection object over a socket pair: what it answers, when it
 // closes, and how its tick monitors formats.
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "boardsim/mcu_backdoor.h"
 #include "daemon_client.h"
 #include "framing.h"
+#include "hang_bounds.h"
 #include "log_lines.h"
 #include "sim_test.h"
 
@@ -39,7 +41,10 @@ public:
     Lines request(uint32_t id, uint32_t payload_size = 4) {
         req_t req = {};
         req.h = {id, payload_size};
-        EXPECT_EQ((int)(8 + payload_size), send_req(peer_, req));
+        return request(req);
+    }
+    Lines request(const req_t& req) {
+        EXPECT_EQ((int)(8 + req.h.payload_size), send_req(peer_, req));
         return without_source_lines(logged([&] { client_->on_read(); }));
     }
     Lines tick() {
@@ -63,6 +68,13 @@ public:
         boardsim::seed_mcu_registers((uint8_t)(6 * (3 - input)), {0xD0, 0x02, (uint8_t)width, (uint8_t)(width >> 8), 50, 0});
     }
 
+    // The daemon's side sends without waiting, from a send buffer of size
+    // bytes (which the kernel doubles).
+    void send_from_buffer_of(int size) {
+        setsockopt(client_->fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        fcntl(client_->fd, F_SETFL, O_NONBLOCK);
+    }
+
     // A fresh connection in place of the current one.
     void reconnect() {
         client_->close_connection();
@@ -73,6 +85,8 @@ public:
     void connect_peer() {
         int fds[2];
         ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+        bound_waits(fds[0]);
+        bound_waits(fds[1]);
         peer_ = fds[1];
         client_ = daemon_client::accepted(fds[0]);
         logged([&] { client_->on_added(); });
@@ -184,9 +198,7 @@ class WaitingAnswers : public DaemonClient {
 protected:
     void SetUp() override {
         DaemonClient::SetUp();
-        int small = 4096;
-        setsockopt(client_->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-        fcntl(client_->fd, F_SETFL, O_NONBLOCK);
+        send_from_buffer_of(4096);
     }
     // Temperature requests, each read and answered; true once answers wait.
     bool asked(int n) {
@@ -230,6 +242,67 @@ TEST_F(WaitingAnswers, CleanEndSendsWhatThePeerTakesAtOnce) {
     client_->on_end();
     EXPECT_EQ(connection_state::closed, client_->state);
     EXPECT_EQ(kAsked, taken + answers_taken());
+}
+
+// Answers that partial sends cut. A flush sends a long queue in chunks of
+// half the send buffer less 64 bytes: 4,036 bytes with this one (8,200 once
+// the kernel doubles it), no multiple of a 24-byte answer, so that a flush
+// leaves the rest of a record queued.
+class CutAnswers : public DaemonClient {
+protected:
+    void SetUp() override {
+        DaemonClient::SetUp();
+        send_from_buffer_of(4100);
+        // Each register holds its own number, so an answer tells which read it was.
+        std::vector<uint8_t> numbers(256);
+        for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = (uint8_t)i;
+        boardsim::seed_mcu_registers(0, numbers);
+    }
+    // A read of kCount MCU registers from reg, answered.
+    void read_registers(uint32_t reg) {
+        req_t req = {};
+        req.h = {0x502, 8};
+        const uint32_t words[2] = {reg, kCount};
+        memcpy(req.u.raw, words, sizeof words);
+        request(req);
+    }
+    // The answer to read_registers(reg), as the peer must find it.
+    static std::string answer_to(uint32_t reg) {
+        std::string record(kAnswerSize, '\0');
+        const uint32_t header[2] = {0x8502, kCount};
+        memcpy(&record[0], header, sizeof header);
+        for (uint32_t i = 0; i < kCount; ++i) record[8 + i] = (char)(reg + i);
+        return record;
+    }
+    // Appends what the peer finds now.
+    void take(std::string& got) {
+        char buf[4096];
+        for (ssize_t n; (n = recv(peer_, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, (size_t)n);
+    }
+    static constexpr uint32_t kCount = 16;
+    static constexpr size_t kAnswerSize = 8 + kCount;
+};
+
+TEST_F(CutAnswers, EachReachesThePeerWholeOnceAndInOrder) {
+    // 14,400 bytes of answers: most wait, within the queue's bound.
+    const uint32_t kAsked = 600, kRegisters = 240;
+    for (uint32_t i = 0; i < kAsked; ++i) read_registers(i % kRegisters);
+    ASSERT_TRUE(client_->answers.waiting());
+    std::string got;
+    int cut = 0;
+    for (int flushes = 0; client_->answers.waiting() && flushes < 100; ++flushes) {
+        take(got);
+        if (got.size() % kAnswerSize != 0) ++cut;
+        client_->on_write();
+    }
+    take(got);
+    EXPECT_FALSE(client_->answers.waiting());
+    EXPECT_GT(cut, 0) << "no flush cut a record";
+    std::string expected;
+    for (uint32_t i = 0; i < kAsked; ++i) expected += answer_to(i % kRegisters);
+    ASSERT_EQ(expected.size(), got.size());
+    for (size_t at = 0; at < expected.size(); at += kAnswerSize)
+        ASSERT_EQ(expected.substr(at, kAnswerSize), got.substr(at, kAnswerSize)) << "answer " << at / kAnswerSize;
 }
 
 TEST_F(DaemonClient, WhatIsOverdueEndsTheConnectionWithItsLine) {

@@ -1,0 +1,130 @@
+// The built daemon's log on a pipe that the test fills and reads: the lines
+// it cannot take are told once for each loss, and a line it takes in part is
+// finished before the next one starts.
+#include <chrono>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "daemon_fixture.h"
+#include "framing.h"
+#include "peer_probes.h"
+#include "sim_test.h"
+
+using namespace __rigman_detail__;
+
+namespace {
+
+class LogOutput : public DaemonTest {
+protected:
+    void TearDown() override {
+        DaemonTest::TearDown();
+        if (read_ >= 0) close(read_);
+        if (write_ >= 0) close(write_);
+    }
+
+    // Starts the daemon with its standard output on a fresh pipe and takes
+    // what it logged at its start.
+    void start_on_pipe(const std::vector<std::string>& settings) {
+        int out[2];
+        ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
+        read_ = out[0];
+        write_ = out[1];
+        pid_t starter = start_program("rigman/rigman", {"--daemon"}, settings, write_);
+        ASSERT_TRUE(exits_within(starter));
+        daemon_pid_ = service_of(starter);
+        ASSERT_GT(daemon_pid_, 0);
+        ASSERT_TRUE(served(connect_raw()));
+        // The starter that shared the test's descriptions has ended; the
+        // service writes through a description of its own.
+        fcntl(read_, F_SETFL, O_NONBLOCK);
+        fcntl(write_, F_SETFL, O_NONBLOCK);
+        taken();
+    }
+    // What the pipe holds now.
+    std::string taken() {
+        std::string text;
+        char buf[65536];
+        for (ssize_t n; (n = read(read_, buf, sizeof buf)) > 0;) text.append(buf, (size_t)n);
+        return text;
+    }
+    // Fills the empty pipe with whole pages until it takes no more; the
+    // bytes written.
+    size_t fill() {
+        std::string page(4095, 'x');
+        page += '\n';
+        size_t written = 0;
+        while (write(write_, page.data(), page.size()) == (ssize_t)page.size()) written += page.size();
+        return written;
+    }
+    // A record the daemon refuses, with a line of its log.
+    static void refused_record() {
+        int fd = connect_raw();
+        ASSERT_GE(fd, 0);
+        header_t bad = {0x777, 0};
+        send(fd, &bad, sizeof bad, MSG_NOSIGNAL);
+        EXPECT_TRUE(closed_without_answer(fd));
+        close(fd);
+    }
+
+    int read_ = -1;
+    int write_ = -1;
+};
+
+TEST_F(LogOutput, LostLinesAreToldOnceForEachLoss) {
+    start_on_pipe(kDaemonSettings);
+    watch_ticks();
+    const std::string kLost = "WARN[ZzLog]: lost ";
+    for (int lost : {5, 8}) {
+        fill();
+        for (int i = 0; i < lost; ++i) refused_record();
+        // Room again: the next tick tells; the ticks after it do not.
+        std::string text = taken();
+        EXPECT_TRUE(eventually([&] {
+            text += taken();
+            return count_prefix(plain_lines(text), kLost) > 0;
+        }, std::chrono::seconds(20))) << lost;
+        ASSERT_TRUE(ticks_pass(5));
+        text += taken();
+        EXPECT_EQ(Lines{kLost + std::to_string(lost) + " log lines: the output did not take them"},
+                  with_prefix(plain_lines(text), kLost));
+    }
+    EXPECT_TRUE(served(connect_raw()));
+}
+
+TEST_F(LogOutput, RestOfALineTakenInPartGoesOutBeforeTheNextLine) {
+    // Ticks far apart, so that the next line, not a tick, finds the rest owed.
+    start_on_pipe({"TARN_LOG_LEVEL=0", "TARN_RIGMAN_POLLING_DURATION=10000"});
+    const size_t filler = fill();
+    // Room for two pages of a line of about 16 KiB: a path of 4,095 control
+    // bytes, each logged as \xNN.
+    char room[8192];
+    ASSERT_EQ((ssize_t)sizeof room, read(read_, room, sizeof room));
+    const std::string path(4095, '\x01');
+    std::string escaped;
+    for (size_t i = 0; i < path.size(); ++i) escaped += "\\x01";
+    const std::string long_line = "ERROR[RIGMAN]: file_accessible(N): File \"" + escaped + "\" access failed, errno=36";
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, rigman({"--mcu_burn_edid", "0", path}).lines);
+
+    std::string text = taken();
+    ASSERT_GT(text.size(), filler - sizeof room);
+    text.erase(0, filler - sizeof room);
+    ASSERT_NE('\n', text.back()) << "the pipe took part of the long line: " << text.size() << " bytes";
+    refused_record();
+    const std::string next_line = "ERROR[RIGMAN]: on_req(N): req.h.id = 0x777, unexpected value";
+    EXPECT_TRUE(eventually([&] {
+        text += taken();
+        return text.find("0x777, unexpected value\n") != std::string::npos;
+    }, std::chrono::seconds(20)));
+
+    // Every line whole, none inside another.
+    const Lines lines = without_source_lines(plain_lines(text));
+    std::string sizes;
+    for (const std::string& line : lines) sizes += std::to_string(line.size()) + " ";
+    ASSERT_EQ(2u, lines.size()) << "lines of " << sizes << "characters";
+    EXPECT_TRUE(lines[0] == long_line) << "the long line, " << lines[0].size() << " characters of "
+                                       << long_line.size();
+    EXPECT_EQ(next_line, lines[1]);
+}
+
+}  // namespace
