@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <climits>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -62,24 +64,49 @@ std::string line_of(const char* head, const char* tag, const char* format, ...) 
     return line;
 }
 
-// An output that is never waited for: lines go out whole with one write,
-// or are dropped and counted.
+// How an output that is never waited for is written.
+enum class output_kind {
+    waited,   // a file or a terminal: through stdio, every line
+    socket,   // sent without waiting
+    own,      // a pipe reopened as this process's own description, which does not block
+    shared,   // a pipe it could not reopen: written only when poll says it takes a piece now
+};
+
+// An output that is never waited for: lines go out whole, or are dropped and
+// counted.
 struct never_waiting {
-    bool on = false;
-    bool socket = false;  // send without waiting; else the descriptor does not block
+    output_kind kind = output_kind::waited;
     std::string rest;  // what the output has not taken of a line it took in part
     unsigned long lost = 0;
 };
 
 never_waiting s_out;
 
+// What the output takes now of len bytes; 0 or less when it takes nothing. A
+// pipe that may block takes at most PIPE_BUF bytes after poll says it has
+// room: such a write never waits.
+ssize_t write_now(const char* text, size_t len) {
+    switch (s_out.kind) {
+    case output_kind::socket:
+        return send(STDOUT_FILENO, text, len, MSG_DONTWAIT | MSG_NOSIGNAL);
+    case output_kind::shared: {
+        pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&out, 1, 0) != 1 || out.revents != POLLOUT) return -1;
+        return write(STDOUT_FILENO, text, len < PIPE_BUF ? len : PIPE_BUF);
+    }
+    default:
+        return write(STDOUT_FILENO, text, len);
+    }
+}
+
 // Writes what the output takes now of text and keeps the rest; false when it
 // took nothing.
 bool put(const std::string& text) {
-    ssize_t n = s_out.socket ? send(STDOUT_FILENO, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-                             : write(STDOUT_FILENO, text.data(), text.size());
-    if (n <= 0) return false;
-    std::string left = text.substr((size_t)n);
+    size_t done = 0;
+    for (ssize_t n; done < text.size() && (n = write_now(text.data() + done, text.size() - done)) > 0;)
+        done += (size_t)n;
+    if (done == 0) return false;
+    std::string left = text.substr(done);
     s_out.rest.swap(left);
     return true;
 }
@@ -97,8 +124,8 @@ bool owed_out() {
     return s_out.rest.empty();
 }
 
-// Descriptor fd, when it is a pipe, as a description of this process's own
-// that does not block; false when it stays as it is.
+// Descriptor fd as a description of this process's own that does not block;
+// false when it stays as it is.
 bool reopen_without_waiting(int fd) {
     char path[32];
     snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
@@ -116,21 +143,27 @@ bool is(int fd, mode_t type) {
 
 }  // namespace
 
+void open_standard_descriptors() {
+    // Each open takes the lowest free descriptor: the one just found closed.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+}
+
 void never_wait() {
     fflush(stdout);
     if (is(STDERR_FILENO, S_IFIFO)) reopen_without_waiting(STDERR_FILENO);
     if (is(STDOUT_FILENO, S_IFSOCK))
-        s_out.socket = s_out.on = true;
+        s_out.kind = output_kind::socket;
     else if (is(STDOUT_FILENO, S_IFIFO))
-        s_out.on = reopen_without_waiting(STDOUT_FILENO);
+        s_out.kind = reopen_without_waiting(STDOUT_FILENO) ? output_kind::own : output_kind::shared;
 }
 
 void catch_up() {
-    if (s_out.on) owed_out();
+    if (s_out.kind != output_kind::waited) owed_out();
 }
 
 void vline(const char* head, const char* tag, const char* format, va_list args) {
-    if (!s_out.on) {
+    if (s_out.kind == output_kind::waited) {
         const std::string line = format_line(head, tag, format, args);
         fwrite(line.data(), 1, line.size(), stdout);
     } else if (!owed_out() || !put(format_line(head, tag, format, args))) {

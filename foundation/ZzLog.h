@@ -14,12 +14,18 @@ void _uninit_();
 // tested the level.
 void vline(const char* head, const char* tag, const char* format, va_list args);
 
+// Descriptors 0, 1 and 2, where closed, are opened on /dev/null: a file that
+// the program opens later never takes one and receives its log lines. The
+// first call of main, before anything is opened.
+void open_standard_descriptors();
+
 // From now on a line that the output cannot take at once is dropped and
 // counted, never waited for, when standard output is a pipe or a socket; the
 // count is told once the output takes lines again. A pipe is reopened as a
 // description of this process's own (standard error too, when it is one), so
-// the starter's keeps its flags; files and terminals take their lines as
-// before.
+// the starter's keeps its flags; a pipe that cannot be reopened (another
+// user's, a FIFO without a reader yet) is written only as far as poll says it
+// takes now. Files and terminals take their lines as before.
 void never_wait();
 // Sends what a stalled output is owed (the rest of a line, how many lines
 // were lost) when it takes it now.

@@ -52,6 +52,7 @@ static int Main(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    __zz_log__::open_standard_descriptors();
     __zz_log__::_init_();
     int status = Main(argc, argv);
     __zz_log__::_uninit_();

@@ -116,16 +116,23 @@ struct descriptors {
     int open;
 };
 
-descriptors count_descriptors() {
+// The descriptor limit now: it may be lowered or raised while the service
+// runs (prlimit).
+unsigned long descriptor_limit() {
     rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > 1u << 20)
-        limit.rlim_cur = 1u << 20;
+        return 1u << 20;
+    return (unsigned long)limit.rlim_cur;
+}
+
+descriptors count_descriptors() {
+    const unsigned long limit = descriptor_limit();
     // Beyond the limit too: a starter may leave descriptors above it open.
-    const int probed = limit.rlim_cur < 4096 ? 4096 : limit.rlim_cur > 65536 ? 65536 : (int)limit.rlim_cur;
+    const int probed = limit < 4096 ? 4096 : limit > 65536 ? 65536 : (int)limit;
     int open_now = 0;
     for (int fd = 0; fd < probed; ++fd)
         if (fcntl(fd, F_GETFD) != -1) ++open_now;
-    return descriptors{(unsigned long)limit.rlim_cur, open_now};
+    return descriptors{limit, open_now};
 }
 
 // Connections the service may hold beside the held ones: its descriptor limit
@@ -159,7 +166,8 @@ const int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 class service {
 public:
-    service(int listener, int timer, size_t room) : listener_(listener), timer_(timer), room_(room) {}
+    service(int listener, int timer, const descriptors& start)
+        : listener_(listener), timer_(timer), limit_(start.limit), room_(connection_room(start, 0)) {}
 
     // Serves until a signal or a failed wait; then closes every connection,
     // removes the socket and stops the board.
@@ -239,6 +247,7 @@ private:
     // logged when it begins).
     bool accepting(Clock::time_point now) {
         if (now < paused_until_) return false;
+        if (held() >= room_) count_room_if_limit_changed();  // a raised limit ends the shortage
         if (held() < room_) return true;
         if (!short_)
             __log_print_error("%s(%d): connection limit of %u reached, accepting paused", __FUNCTION__, __LINE__,
@@ -256,7 +265,8 @@ private:
     void accept_one() {
         // Near the room, it is counted again: the board's own descriptors
         // may have grown since.
-        if (held() + kReserveDescriptors >= room_) room_ = connection_room(count_descriptors(), held());
+        if (!count_room_if_limit_changed() && held() + kReserveDescriptors >= room_)
+            room_ = connection_room(count_descriptors(), held());
         if (held() >= room_) return;
         int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
@@ -272,6 +282,16 @@ private:
             return;
         }
         new_clients_.push_back(daemon_client::accepted(fd));
+    }
+
+    // Counts the room again when the descriptor limit is not what it was;
+    // whether it did.
+    bool count_room_if_limit_changed() {
+        if (descriptor_limit() == limit_) return false;
+        const descriptors now = count_descriptors();
+        limit_ = now.limit;
+        room_ = connection_room(now, held());
+        return true;
     }
 
     // Re-armed after the work, so the period is the duration plus the work;
@@ -323,6 +343,7 @@ private:
 
     int listener_;
     int timer_;
+    unsigned long limit_;  // the descriptor limit room_ was counted with
     size_t room_;
     bool short_ = false;  // in a shortage of room, logged when it began
     Clock::time_point paused_until_ = Clock::time_point::min();
@@ -351,8 +372,7 @@ void serve(int listener) {
         return;
     }
     const descriptors now = count_descriptors();
-    const size_t room = connection_room(now, 0);
-    if (room == 0) {
+    if (connection_room(now, 0) == 0) {
         // Clients would wait for ever on a service that can admit nobody.
         __log_print_error("%s(%d): a descriptor limit of %lu leaves no room for a connection; at least %lu needed",
                           __FUNCTION__, __LINE__, now.limit, (unsigned long)(now.open + kReserveDescriptors + 1));
@@ -362,7 +382,19 @@ void serve(int listener) {
         return;
     }
     arm_tick(timer);
-    service(listener, timer, room).run();
+    service(listener, timer, now).run();
+}
+
+// The tick period from the environment. A value that would disarm the timer
+// (0 or below) or leave monitors waiting minutes for a change is refused:
+// ticks that silently stop look like a board that never changes.
+int polling_duration() {
+    const int kDefault = 100, kLongest = 60000;
+    const int ms = ZzUtils::GetEnvIntValue("TARN_RIGMAN_POLLING_DURATION", kDefault);
+    if (ms >= 1 && ms <= kLongest) return ms;
+    __log_print_warn("%s(%d): TARN_RIGMAN_POLLING_DURATION = %d refused: not 1 to %d ms; %d used", __FUNCTION__,
+                     __LINE__, ms, kLongest, kDefault);
+    return kDefault;
 }
 
 }  // namespace
@@ -385,7 +417,7 @@ void run_daemon() {
     __log_print_debug("rigman daemon started.");
     TARN_RIGMAN_SHOW_MORE_FORMAT_INFO = ZzUtils::GetEnvFlag("TARN_RIGMAN_SHOW_MORE_FORMAT_INFO", false);
     if (TARN_RIGMAN_SHOW_MORE_FORMAT_INFO) __log_print_debug("TARN_RIGMAN_SHOW_MORE_FORMAT_INFO");
-    TARN_RIGMAN_POLLING_DURATION = ZzUtils::GetEnvIntValue("TARN_RIGMAN_POLLING_DURATION", 100);
+    TARN_RIGMAN_POLLING_DURATION = polling_duration();
     __log_print_debug("TARN_RIGMAN_POLLING_DURATION = %d", TARN_RIGMAN_POLLING_DURATION);
 
     // A second start on a serving daemon would take its socket away while the

@@ -52,7 +52,7 @@ void daemon_client::on_read() {
     }
     if (n < 0) {
         __log_print_error("%s(%d): recv_req failed, err=%d", __FUNCTION__, __LINE__, errno);
-        close_connection();
+        leave();  // the answers owed for its earlier requests still go out
         return;
     }
     req_t& req = arriving.r;
@@ -86,9 +86,10 @@ void daemon_client::on_due(time_point now) {
     if (state == connection_state::reading) {
         recv_req_overdue(fd, arriving);
         __log_print_error("%s(%d): recv_req failed, err=%d", "on_read", __LINE__, errno);
-    } else {
-        __log_print_error("%s(%d): fd=%d, answers not taken, err=%d", "on_write", __LINE__, fd, ETIMEDOUT);
+        leave();
+        return;
     }
+    __log_print_error("%s(%d): fd=%d, answers not taken, err=%d", "on_write", __LINE__, fd, ETIMEDOUT);
     close_connection();
 }
 

@@ -11,7 +11,7 @@ namespace __rigman_detail__ {
 
 // The life of a connection. reading: it sends requests and is answered;
 // leaving: it will send no more (a goodbye, a request that ended it, end of
-// stream), its waiting answers go out, then it closes; closed: its
+// stream, a bad or overdue record), its waiting answers go out, then it closes; closed: its
 // descriptor is closed and its state released, the object is deleted at the
 // end of the pass.
 enum class connection_state { reading, leaving, closed };
@@ -38,13 +38,15 @@ struct daemon_client {
     // Joins the service: takes the baseline reading of the input formats.
     void on_added();
     // Takes what has come of a request without waiting; once it is whole,
-    // executes it and answers it. A request that ends the connection, a
-    // failure or end of stream make it leave.
+    // executes it and answers it. A request that ends the connection, a bad
+    // or failed read or end of stream make it leave; only a failed send
+    // closes it at once.
     void on_read();
     // Sends what the peer takes now of its waiting answers; a leaving
     // connection closes once they are out.
     void on_write();
-    // At or after due: the request or the taking overdue ends the connection.
+    // At or after due: a request overdue makes it leave, a taking overdue
+    // closes it.
     void on_due(time_point now);
     // The tick: format monitoring while the last request asked for it.
     void on_idle();

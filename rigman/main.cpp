@@ -13,6 +13,7 @@
 #include "log_printers.h"
 
 int main(int argc, char** argv) {
+    __zz_log__::open_standard_descriptors();
     // Each log line reaches a pipe or file when it is printed: a monitoring
     // client ended by a signal loses nothing it has printed.
     setvbuf(stdout, nullptr, _IOLBF, 0);

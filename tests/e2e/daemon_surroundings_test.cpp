@@ -1,11 +1,12 @@
-// The built daemon in hostile surroundings: a log output that stops reading
-// or has gone, quit signals its starter blocked, a descriptor limit with no
-// room, foreign files at its socket path and board file; and a client whose
-// output reader has gone.
+// The built daemon in hostile surroundings: standard descriptors closed, a
+// log output that stops reading or has gone, quit signals its starter
+// blocked, a descriptor limit with no room, foreign files at its socket path
+// and board file; and a client whose output reader has gone.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "boardsim/gpio_backdoor.h"
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
 #include "framing.h"
@@ -38,56 +40,200 @@ std::string drain(int fd) {
     return text;
 }
 
-TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
-    int out[2];
-    ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
-    // Full before the first line: not even the starting process waits.
-    const int capacity = fcntl(out[1], F_GETPIPE_SZ);
-    ASSERT_GT(capacity, 0);
-    std::string full((size_t)capacity - 1, 'x');
-    full += '\n';
-    ASSERT_EQ(capacity, write(out[1], full.data(), full.size()));
-    pid_t starter = start_program("rigman/rigman", {"--daemon"}, kDaemonSettings, out[1]);
-    ASSERT_TRUE(exits_within(starter));
-    daemon_pid_ = service_of(starter);
-    ASSERT_GT(daemon_pid_, 0);
-    EXPECT_EQ(0, fcntl(out[1], F_GETFL) & O_NONBLOCK) << "the pipe the starter shares keeps its flags";
-    close(out[1]);
+// Starts a built program with the standard descriptors in closed closed
+// (standard output among them); the starting process's pid, -1 when it could
+// not be started. An intermediate process closes them and waits for it.
+pid_t start_with_closed(const std::string& path, const std::vector<std::string>& args,
+                        const std::vector<std::string>& env, const std::vector<int>& closed) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    pid_t middle = fork();
+    if (middle == 0) {
+        for (int fd : closed) close(fd);
+        pid_t started = start_program(path, args, env, STDOUT_FILENO);
+        ssize_t told = write(report[1], &started, sizeof started);
+        int status = 0;
+        _exit(told == (ssize_t)sizeof started && waitpid(started, &status, 0) == started && WIFEXITED(status)
+                  ? WEXITSTATUS(status)
+                  : 126);
+    }
+    close(report[1]);
+    pid_t started = -1;
+    pollfd p = {report[0], POLLIN, 0};
+    if (middle < 0 || poll(&p, 1, 20000) != 1 || read(report[0], &started, sizeof started) != sizeof started)
+        started = -1;
+    close(report[0]);
+    if (middle > 0 && (!exits_within(middle) || started <= 0)) return -1;
+    return started;
+}
 
-    // Nobody reads the pipe: each bad record makes a line it cannot take.
-    const int kBad = 2000;
-    for (int i = 0; i < kBad; ++i) {
-        int fd = connect_raw();
-        ASSERT_GE(fd, 0) << i;
-        header_t bad = {0x777, 0};
-        send(fd, &bad, sizeof bad, MSG_NOSIGNAL);
-        ASSERT_TRUE(closed_without_answer(fd)) << i;
-        close(fd);
-        if (i % 500 == 0) {
-            ASSERT_TRUE(served(connect_raw())) << "after " << i << " bad records";
+// The files under dir (the board's own) that hold text of a log line.
+std::vector<std::string> files_with_log_text(const std::string& dir) {
+    std::vector<std::string> found;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return found;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            std::vector<std::string> below = files_with_log_text(path);
+            found.insert(found.end(), below.begin(), below.end());
+        } else if (S_ISREG(st.st_mode)) {
+            std::string text;
+            boardsim::read_file(path, &text);
+            if (text.find("\n\033[0m") != std::string::npos) found.push_back(path);  // the end of every line
         }
     }
-    ASSERT_TRUE(served(connect_raw()));
+    closedir(d);
+    return found;
+}
 
-    // Read again, it is told how many lines it lost.
-    std::string text = drain(out[0]);
-    const std::string kLost = "WARN[ZzLog]: lost ";
-    std::string lost;
-    EXPECT_TRUE(eventually([&] {
-        text += drain(out[0]);
-        for (const std::string& line : plain_lines(text))
-            if (line.compare(0, kLost.size(), kLost) == 0) lost = line;
-        return !lost.empty();
-    }, std::chrono::seconds(20)));
-    unsigned long n = strtoul(lost.c_str() + kLost.size(), nullptr, 10);
-    EXPECT_GT(n, 0u) << lost;
-    const Lines lines = without_source_lines(plain_lines(text));
-    EXPECT_GE(count_prefix(lines, "ERROR[RIGMAN]: on_req(N): req.h.id = 0x777") + n, (size_t)kBad)
-        << "every line printed or counted";
-    EXPECT_NE(std::string::npos, lost.find(" log lines: the output did not take them")) << lost;
-    EXPECT_TRUE(served(connect_raw()));
-    EXPECT_TRUE(stop_daemon());
-    close(out[0]);
+TEST_F(Surroundings, ClosedStandardDescriptorsNeverTakeItsLog) {
+    const struct {
+        const char* name;
+        std::vector<int> closed;
+    } cases[] = {
+        {"standard output", {STDOUT_FILENO}},
+        {"all three", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+        {"output and error", {STDOUT_FILENO, STDERR_FILENO}},
+    };
+    for (const auto& c : cases) {
+        pid_t starter = start_with_closed("rigman/rigman", {"--daemon"}, kDaemonSettings, c.closed);
+        ASSERT_GT(starter, 0) << c.name;
+        daemon_pid_ = service_of(starter);
+        ASSERT_GT(daemon_pid_, 0) << c.name;
+        // Each bad record makes a log line.
+        for (int i = 0; i < 6; ++i) {
+            int fd = connect_raw();
+            ASSERT_GE(fd, 0);
+            header_t bad = {0x777, 0};
+            send(fd, &bad, sizeof bad, MSG_NOSIGNAL);
+            EXPECT_TRUE(closed_without_answer(fd)) << c.name;
+            close(fd);
+        }
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: Temperature 50.000"}, rigman({"--tarn_tsensor_detect"}).lines) << c.name;
+        ASSERT_TRUE(stop_daemon()) << c.name;
+        EXPECT_EQ(std::vector<std::string>{}, files_with_log_text(root_)) << c.name;
+    }
+
+    // The pin tool likewise: its lines never reach the GPIO group's page.
+    for (const auto& c : cases) {
+        boardsim::gpio_seed(12, 0x00, 0x00, 0xFF);
+        EXPECT_GT(start_with_closed("pinpoke/pinpoke", {"12", "2", "4"}, {"TARN_LOG_LEVEL=0"}, c.closed), 0);
+        EXPECT_GT(start_with_closed("pinpoke/pinpoke", {"12", "3"}, {"TARN_LOG_LEVEL=0"}, c.closed), 0);
+        EXPECT_EQ(std::vector<std::string>{}, files_with_log_text(root_)) << c.name;
+        EXPECT_EQ(1, boardsim::gpio_driven_level(12, 2)) << c.name;
+        EXPECT_EQ(0x04u, boardsim::gpio_direction(12)) << c.name;
+    }
+}
+
+// A pipe the daemon reopens as its own, and a FIFO it cannot reopen (its
+// reader left before the start); each then gets a reader that never reads.
+struct StalledOutput {
+    const char* name;
+    // Makes the output: *write_end for the daemon, *read_end for the test
+    // once the daemon runs (attach called then).
+    void (*make)(const std::string& root, int* write_end);
+    int (*attach)(const std::string& root, int write_end);  // the reader's end, the output full
+};
+
+std::string fifo_path(const std::string& root) { return root + "/log.fifo"; }
+
+// Fills a pipe through fd, which does not block, with whole lines.
+void fill(int fd) {
+    const std::string block = std::string(4095, 'x') + "\n";
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    while (write(fd, "\n", 1) > 0) {
+    }
+}
+
+int g_pipe_reader = -1;
+
+const StalledOutput kStalledOutputs[] = {
+    {"a pipe full before the first line",
+     [](const std::string&, int* write_end) {
+         int out[2];
+         ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
+         fcntl(out[1], F_SETFL, O_NONBLOCK);
+         fill(out[1]);
+         fcntl(out[1], F_SETFL, 0);
+         *write_end = out[1];
+         g_pipe_reader = out[0];
+     },
+     [](const std::string&, int) { return g_pipe_reader; }},
+    {"a FIFO whose reader left before the start",
+     [](const std::string& root, int* write_end) {
+         ASSERT_EQ(0, mkfifo(fifo_path(root).c_str(), 0600));
+         int reader = open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         ASSERT_GE(reader, 0);
+         *write_end = open(fifo_path(root).c_str(), O_WRONLY | O_CLOEXEC);
+         close(reader);
+     },
+     [](const std::string& root, int) {
+         int reader = open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         int filler = open(fifo_path(root).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+         fill(filler);
+         close(filler);
+         return reader;
+     }},
+};
+
+TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
+    for (const StalledOutput& output : kStalledOutputs) {
+        SCOPED_TRACE(output.name);
+        int write_end = -1;
+        output.make(root_, &write_end);
+        ASSERT_GE(write_end, 0);
+        // Not even the starting process waits.
+        pid_t starter = start_program("rigman/rigman", {"--daemon"}, kDaemonSettings, write_end);
+        ASSERT_TRUE(exits_within(starter));
+        daemon_pid_ = service_of(starter);
+        ASSERT_GT(daemon_pid_, 0);
+        const int reader = output.attach(root_, write_end);
+        ASSERT_GE(reader, 0);
+        EXPECT_EQ(0, fcntl(write_end, F_GETFL) & O_NONBLOCK) << "the description the starter shares keeps its flags";
+        close(write_end);
+
+        // Nobody reads the output: each bad record makes a line it cannot take.
+        const int kBad = 2000;
+        for (int i = 0; i < kBad; ++i) {
+            int fd = connect_raw();
+            ASSERT_GE(fd, 0) << i;
+            header_t bad = {0x777, 0};
+            send(fd, &bad, sizeof bad, MSG_NOSIGNAL);
+            ASSERT_TRUE(closed_without_answer(fd)) << i;
+            close(fd);
+            if (i % 500 == 0) {
+                ASSERT_TRUE(served(connect_raw())) << "after " << i << " bad records";
+            }
+        }
+        ASSERT_TRUE(served(connect_raw()));
+
+        // Read again, it is told how many lines it lost.
+        std::string text = drain(reader);
+        const std::string kLost = "WARN[ZzLog]: lost ";
+        const std::string kBadLine = "ERROR[RIGMAN]: on_req(N): req.h.id = 0x777";
+        size_t told = 0, printed = 0;
+        EXPECT_TRUE(eventually([&] {
+            text += drain(reader);
+            const Lines lines = without_source_lines(plain_lines(text));
+            told = 0;
+            for (const std::string& line : lines) {
+                if (line.compare(0, kLost.size(), kLost) != 0) continue;
+                EXPECT_NE(std::string::npos, line.find(" log lines: the output did not take them")) << line;
+                told += strtoul(line.c_str() + kLost.size(), nullptr, 10);
+            }
+            printed = count_prefix(lines, kBadLine);
+            return told > 0 && printed + told >= (size_t)kBad;
+        }, std::chrono::seconds(20))) << "every line printed or counted: " << printed << " + " << told;
+        EXPECT_TRUE(served(connect_raw()));
+        EXPECT_TRUE(stop_daemon());
+        close(reader);
+    }
 }
 
 TEST_F(Surroundings, LogReaderGoneAndHangup) {

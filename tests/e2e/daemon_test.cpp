@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "boardsim/backdoor.h"
 #include "daemon_fixture.h"
 #include "framing.h"
+#include "hang_bounds.h"
 #include "peer_probes.h"
 
 using namespace __rigman_detail__;
@@ -45,28 +47,36 @@ TEST_F(Daemon, UnmappedSensorIsAnsweredAsUnavailable) {
     }
 }
 
-TEST_F(Daemon, WithoutATickRequestsAreStillServed) {
+TEST_F(Daemon, PollingDurationThatWouldStopTheTickIsRefused) {
     const struct {
         const char* duration;
-        const char* logged;
+        const char* refused;  // the warning's value
     } cases[] = {
-        {"0", "DEBUG[RIGMAN]: TARN_RIGMAN_POLLING_DURATION = 0"},
-        {"0xFFFFFFFB", "ERROR[ZzUtils]: SetNextTimer(N): timerfd_settime failed, err = 22"},  // -5
+        {"0", "0"},
+        {"0xFFFFFFFB", "-5"},
+        {"60001", "60001"},
     };
     for (const auto& c : cases) {
         start_daemon({std::string("TARN_RIGMAN_POLLING_DURATION=") + c.duration});
-        EXPECT_TRUE(daemon_logged(c.logged)) << ::testing::PrintToString(daemon_log());
-        int monitor = connect_raw();
-        ASSERT_GE(monitor, 0);
-        req_t req = {};
-        req.h = {0x10D, 4};
-        ASSERT_EQ(12, send_req(monitor, req));
-        // Served after the monitor request, which it finds read by then.
-        EXPECT_EQ(Lines{"INFO[RIGMAN]: CH01: NO SIGNAL"}, rigman({"--tarn_input_format", "1"}).lines);
+        const std::string warning = std::string("WARN[RIGMAN]: polling_duration(N): TARN_RIGMAN_POLLING_DURATION = ") +
+                                    c.refused + " refused: not 1 to 60000 ms; 100 used";
+        EXPECT_TRUE(daemon_logged(warning)) << ::testing::PrintToString(daemon_log());
+        EXPECT_TRUE(daemon_logged("DEBUG[RIGMAN]: TARN_RIGMAN_POLLING_DURATION = 100"));
+        // The tick runs: a monitor sees a change.
+        Background monitor("rigman/rigman", {"--monitor_tarn_input_format"}, {"TARN_LOG_LEVEL=4"});
+        ASSERT_EQ(4u, monitor.lines_until([](const Lines& l) { return l.size() >= 4; }, std::chrono::seconds(20))
+                          .size())
+            << c.duration;
+        seed_resolution(2, 540, 1920, 60, 0x03);
+        const Lines& lines = monitor.lines_until([](const Lines& l) { return l.size() >= 5; }, std::chrono::seconds(20));
+        ASSERT_EQ(5u, lines.size()) << c.duration;
+        EXPECT_EQ("INFO[RIGMAN]: CH02: 2,0, 1920 x 1080 x 1 x 59.94, 2 x 16 x 48000", lines[4]) << c.duration;
         ASSERT_TRUE(stop_daemon());
-        EXPECT_TRUE(closed_without_answer(monitor)) << "no tick, no announcement";
-        close(monitor);
+        seed_resolution(2, 0, 0, 0, 0);
     }
+    start_daemon({"TARN_RIGMAN_POLLING_DURATION=60000"});
+    EXPECT_TRUE(daemon_logged("DEBUG[RIGMAN]: TARN_RIGMAN_POLLING_DURATION = 60000"));
+    EXPECT_EQ(0u, count_prefix(daemon_log(), "WARN[")) << "the longest period is taken";
 }
 
 TEST_F(Daemon, AnswersTheGoodbyeWithIdOneAndCloses) {
@@ -209,36 +219,59 @@ std::vector<resp_t> answers_until_end(int fd) {
     return answers;
 }
 
+// However a peer that stops sending ends, the answers it is owed reach it.
 TEST_F(Daemon, PeerThatStopsSendingGetsEveryAnswer) {
     // More answers than the socket holds, so that some wait in the daemon.
     static constexpr size_t kAsked = 600;
     const struct {
         const char* name;
-        void (*end)(int fd);
+        std::vector<uint8_t> last;  // sent after the requests
+        bool half_close;
         size_t answers;
+        const char* logged;  // the line of the end; nullptr: no error
     } cases[] = {
-        {"a goodbye", [](int fd) { send_what_fits(fd, record_bytes(REQ_ID_SHUTDOWN, 4, 12)); }, kAsked + 1},
-        {"end of stream", [](int fd) { shutdown(fd, SHUT_WR); }, kAsked},
+        {"a goodbye", record_bytes(REQ_ID_SHUTDOWN, 4, 12), false, kAsked + 1, nullptr},
+        {"end of stream", {}, true, kAsked, nullptr},
+        {"an unknown request", record_bytes(0x777, 0, 8), false, kAsked,
+         "ERROR[RIGMAN]: on_req(N): req.h.id = 0x777, unexpected value"},
+        {"an oversized header", record_bytes(0x123, 4101, 8), false, kAsked,
+         "ERROR[RIGMAN]: on_read(N): recv_req failed, err=90"},
+        {"part of a header, then end of stream", record_bytes(0x123, 4, 4), true, kAsked,
+         "ERROR[RIGMAN]: on_read(N): recv_req failed, err=0"},
+        {"part of a header left unfinished", record_bytes(0x123, 4, 4), false, kAsked,
+         "ERROR[RIGMAN]: on_read(N): recv_req failed, err=110"},
     };
     start_daemon();
     watch_ticks();
     for (const auto& c : cases) {
+        const size_t ended_before = c.logged ? count_prefix(daemon_log(), c.logged) : 0;
+        const size_t errors_before = count_prefix(daemon_log(), "ERROR[");
         int fd = connect_raw();
         ASSERT_GE(fd, 0);
         timeval limit = {20, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        ASSERT_EQ(12 * kAsked, send_what_fits(fd, temperature_requests(kAsked)));
-        c.end(fd);
-        // Read only once the daemon has taken every request and then passed
-        // its loop again: it has seen the end by then.
+        std::vector<uint8_t> bytes = temperature_requests(kAsked);
+        bytes.insert(bytes.end(), c.last.begin(), c.last.end());
+        ASSERT_EQ(bytes.size(), send_what_fits(fd, bytes));
+        if (c.half_close) shutdown(fd, SHUT_WR);
+        // Read only once the daemon has taken every request, then passed its
+        // loop again, and the connection has ended: answers wait by then.
         ASSERT_TRUE(daemon_took_all(fd));
         ASSERT_TRUE(ticks_pass(2));
+        if (c.logged) {
+            ASSERT_TRUE(eventually([&] { return count_prefix(daemon_log(), c.logged) > ended_before; },
+                                   std::chrono::seconds(20)))
+                << c.name;
+        }
         std::vector<resp_t> answers = answers_until_end(fd);
         EXPECT_EQ(c.answers, answers.size()) << c.name;
         for (size_t i = 0; i < answers.size() && i < kAsked; ++i) ASSERT_EQ(0x8123u, answers[i].h.id) << c.name << i;
         close(fd);
+        if (!c.logged) {
+            EXPECT_EQ(errors_before, count_prefix(daemon_log(), "ERROR[")) << c.name;
+        }
     }
-    EXPECT_EQ(0u, count_prefix(daemon_log(), "ERROR[")) << ::testing::PrintToString(daemon_log());
+    EXPECT_EQ(0u, count_prefix(daemon_log(), "ERROR[RIGMAN]: on_write(N)")) << "every peer took its answers";
 }
 
 TEST_F(Daemon, SlowReaderGetsEveryRecordWholeAndInOrder) {
@@ -301,17 +334,20 @@ std::vector<std::string> writes_of(pid_t pid, const std::string& out, const std:
     close(err[1]);
     std::string said;
     char buf[256];
-    for (ssize_t n; said.find("attached") == std::string::npos && (n = read(err[0], buf, sizeof buf)) > 0;)
+    pollfd p = {err[0], POLLIN, 0};
+    for (ssize_t n; said.find("attached") == std::string::npos && poll(&p, 1, 30000) == 1 &&
+                    (n = read(err[0], buf, sizeof buf)) > 0;)
         said.append(buf, (size_t)n);
     close(err[0]);
+    int status;
     if (said.find("attached") == std::string::npos) {
         *why = "strace cannot attach: " + said;
-        waitpid(tracer, nullptr, 0);
+        reaped_within(tracer, &status);
         return {};
     }
     f();
     kill(tracer, SIGINT);
-    waitpid(tracer, nullptr, 0);
+    reaped_within(tracer, &status);
     std::ifstream in(out);
     std::vector<std::string> calls;
     for (std::string line; std::getline(in, line);)

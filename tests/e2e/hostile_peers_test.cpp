@@ -3,10 +3,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <grp.h>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -18,6 +20,7 @@
 #include "boardsim/backdoor.h"
 #include "daemon_fixture.h"
 #include "framing.h"
+#include "hang_bounds.h"
 #include "peer_probes.h"
 
 using namespace __rigman_detail__;
@@ -68,8 +71,10 @@ class HostilePeers : public DaemonTest {
 public:
     // Each returns why it could not run here, or "".
     std::string stalled_peers();
+    std::string trickling_peer();
     std::string peer_that_never_reads();
     std::string descriptor_exhaustion();
+    std::string limit_lowered_at_run_time();
     std::string other_users();
 
     void fresh_root() { root_ = boardsim::make_root(board()); }
@@ -89,8 +94,10 @@ const struct {
     std::string (HostilePeers::*run)();
 } kHostileCases[] = {
     {"100 peers that send one byte and stop", &HostilePeers::stalled_peers},
+    {"a peer that sends a byte of its request every second", &HostilePeers::trickling_peer},
     {"a peer that never reads its answers", &HostilePeers::peer_that_never_reads},
     {"100 peers against 64 descriptors, twice", &HostilePeers::descriptor_exhaustion},
+    {"100 peers against a limit lowered to 40 while it runs", &HostilePeers::limit_lowered_at_run_time},
     {"other users, under umask 000", &HostilePeers::other_users},
 };
 
@@ -124,6 +131,45 @@ std::string HostilePeers::stalled_peers() {
     EXPECT_TRUE(stop_daemon());
     EXPECT_EQ(overdue_before, count_prefix(daemon_log(), overdue));
     close_all(stalled);
+    return "";
+}
+
+// Whether the daemon has closed fd, without waiting.
+bool closed_now(int fd) {
+    char byte;
+    ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+std::string HostilePeers::trickling_peer() {
+    start_daemon();
+    int fd = connect_raw();
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return "";
+    // Up to 8 bytes of a 12-byte request, a second apart: the request is
+    // overdue 3 s after its first byte, however many come after it.
+    const std::vector<uint8_t> request = record_bytes(0x123, 4, 8);
+    size_t sent = 0;
+    for (; sent < request.size(); ++sent) {
+        if (sent > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (closed_now(fd) || send(fd, &request[sent], 1, MSG_NOSIGNAL) != 1) break;
+    }
+    EXPECT_LT(sent, request.size()) << "dropped before its last byte";
+    EXPECT_TRUE(dropped(fd));
+    close(fd);
+    EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: on_read(N): recv_req failed, err=110"));
+    const Lines overdue = with_prefix(daemon_log(), "ERROR[RIGMAN-UTILS]: recv_req(N), read failed, fd=");
+    EXPECT_EQ(1u, overdue.size()) << ::testing::PrintToString(daemon_log());
+    // It names the request once its header came, and counts its payload's bytes then.
+    const std::regex came(R"((req\.h\.id=0x123, )?read_bytes=(\d+), err=110$)");
+    for (const std::string& line : overdue) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(line, m, came)) << line;
+        if (!m.empty()) {
+            EXPECT_LT((m[1].matched ? 8 : 0) + std::stoul(m[2]), request.size()) << line;
+        }
+    }
+    EXPECT_TRUE(served(connect_raw()));
     return "";
 }
 
@@ -201,6 +247,25 @@ std::string HostilePeers::descriptor_exhaustion() {
     return "";
 }
 
+std::string HostilePeers::limit_lowered_at_run_time() {
+    start_daemon();
+    const rlimit low = {40, 40};
+    if (prlimit(daemon_pid_, RLIMIT_NOFILE, &low, nullptr) != 0)
+        return std::string("cannot lower the daemon's descriptor limit: ") + strerror(errno);
+    const std::string shortage = "ERROR[RIGMAN]: accepting(N): connection limit of ";
+    std::vector<int> peers = crowd();
+    EXPECT_TRUE(daemon_logged(shortage));
+    EXPECT_LE(open_descriptors(daemon_pid_), 40 - 16) << "the reserve stays free";
+    EXPECT_EQ(1u, count_prefix(daemon_log(), shortage));
+    EXPECT_EQ(0u, count_prefix(daemon_log(), "ERROR[RIGMAN]: accept_one(N): accept failed")) << "no accept failed";
+    close_all(peers);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: Temperature 50.000"}, rigman({"--tarn_tsensor_detect"}).lines)
+        << "served again once they leave";
+    EXPECT_TRUE(served(connect_raw()));
+    EXPECT_TRUE(stop_daemon());
+    return "";
+}
+
 int HostilePeers::as_nobody(gid_t gid, const std::function<int()>& child) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -211,8 +276,7 @@ int HostilePeers::as_nobody(gid_t gid, const std::function<int()>& child) {
         _exit(child());
     }
     int status = -1;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return reaped_within(pid, &status) && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string HostilePeers::other_users() {
