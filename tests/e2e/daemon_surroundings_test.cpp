@@ -130,70 +130,63 @@ TEST_F(Surroundings, ClosedStandardDescriptorsNeverTakeItsLog) {
     }
 }
 
-// A pipe the daemon reopens as its own, and a FIFO it cannot reopen (its
-// reader left before the start); each then gets a reader that never reads.
-struct StalledOutput {
-    const char* name;
-    // Makes the output: *write_end for the daemon, *read_end for the test
-    // once the daemon runs (attach called then).
-    void (*make)(const std::string& root, int* write_end);
-    int (*attach)(const std::string& root, int write_end);  // the reader's end, the output full
-};
-
-std::string fifo_path(const std::string& root) { return root + "/log.fifo"; }
-
 // Fills a pipe through fd, which does not block, with whole lines.
 void fill(int fd) {
     const std::string block = std::string(4095, 'x') + "\n";
     while (write(fd, block.data(), block.size()) > 0) {
     }
-    while (write(fd, "\n", 1) > 0) {
-    }
 }
 
-int g_pipe_reader = -1;
+std::string fifo_path(const std::string& root) { return root + "/log.fifo"; }
+
+// A pipe the daemon reopens as its own, and a FIFO it cannot reopen (its
+// reader left before the start); each full before the first line, and read
+// by nobody once the daemon runs.
+struct StalledOutput {
+    const char* name;
+    // The daemon's output, full; its reader's end once the daemon runs.
+    void (*make)(const std::string& root, int* write_end, int* read_end);
+    int (*attach)(const std::string& root, int read_end);
+};
 
 const StalledOutput kStalledOutputs[] = {
-    {"a pipe full before the first line",
-     [](const std::string&, int* write_end) {
+    {"a pipe",
+     [](const std::string&, int* write_end, int* read_end) {
          int out[2];
          ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
          fcntl(out[1], F_SETFL, O_NONBLOCK);
          fill(out[1]);
          fcntl(out[1], F_SETFL, 0);
          *write_end = out[1];
-         g_pipe_reader = out[0];
+         *read_end = out[0];
      },
-     [](const std::string&, int) { return g_pipe_reader; }},
+     [](const std::string&, int read_end) { return read_end; }},
     {"a FIFO whose reader left before the start",
-     [](const std::string& root, int* write_end) {
+     [](const std::string& root, int* write_end, int*) {
          ASSERT_EQ(0, mkfifo(fifo_path(root).c_str(), 0600));
          int reader = open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
          ASSERT_GE(reader, 0);
          *write_end = open(fifo_path(root).c_str(), O_WRONLY | O_CLOEXEC);
+         int filler = open(fifo_path(root).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+         fill(filler);  // kept while a writer stays open
+         close(filler);
          close(reader);
      },
-     [](const std::string& root, int) {
-         int reader = open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-         int filler = open(fifo_path(root).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-         fill(filler);
-         close(filler);
-         return reader;
-     }},
+     [](const std::string& root, int) { return open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }},
 };
 
 TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
     for (const StalledOutput& output : kStalledOutputs) {
         SCOPED_TRACE(output.name);
-        int write_end = -1;
-        output.make(root_, &write_end);
+        int write_end = -1, read_end = -1;
+        output.make(root_, &write_end, &read_end);
         ASSERT_GE(write_end, 0);
         // Not even the starting process waits.
         pid_t starter = start_program("rigman/rigman", {"--daemon"}, kDaemonSettings, write_end);
         ASSERT_TRUE(exits_within(starter));
         daemon_pid_ = service_of(starter);
         ASSERT_GT(daemon_pid_, 0);
-        const int reader = output.attach(root_, write_end);
+        const int reader = output.attach(root_, read_end);
         ASSERT_GE(reader, 0);
         EXPECT_EQ(0, fcntl(write_end, F_GETFL) & O_NONBLOCK) << "the description the starter shares keeps its flags";
         close(write_end);
