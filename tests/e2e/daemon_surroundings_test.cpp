@@ -21,6 +21,7 @@
 #include "daemon_fixture.h"
 #include "framing.h"
 #include "peer_probes.h"
+#include "pipes.h"
 #include "sim_test.h"
 
 using namespace __rigman_detail__;
@@ -30,15 +31,6 @@ namespace {
 using Surroundings = DaemonTest;
 
 std::string socket_path() { return daemon_address().sun_path; }
-
-// What a pipe holds now, without waiting.
-std::string drain(int fd) {
-    std::string text;
-    char buf[65536];
-    pollfd p = {fd, POLLIN, 0};
-    for (ssize_t n; poll(&p, 1, 0) > 0 && (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, (size_t)n);
-    return text;
-}
 
 // Starts a built program with the standard descriptors in closed closed
 // (standard output among them); the starting process's pid, -1 when it could
@@ -106,14 +98,7 @@ TEST_F(Surroundings, ClosedStandardDescriptorsNeverTakeItsLog) {
         daemon_pid_ = service_of(starter);
         ASSERT_GT(daemon_pid_, 0) << c.name;
         // Each bad record makes a log line.
-        for (int i = 0; i < 6; ++i) {
-            int fd = connect_raw();
-            ASSERT_GE(fd, 0);
-            header_t bad = {0x777, 0};
-            send(fd, &bad, sizeof bad, MSG_NOSIGNAL);
-            EXPECT_TRUE(closed_without_answer(fd)) << c.name;
-            close(fd);
-        }
+        for (int i = 0; i < 6; ++i) EXPECT_TRUE(refused_unknown_record(connect_raw())) << c.name;
         EXPECT_EQ(Lines{"INFO[RIGMAN]: Temperature 50.000"}, rigman({"--tarn_tsensor_detect"}).lines) << c.name;
         ASSERT_TRUE(stop_daemon()) << c.name;
         EXPECT_EQ(std::vector<std::string>{}, files_with_log_text(root_)) << c.name;
@@ -127,13 +112,6 @@ TEST_F(Surroundings, ClosedStandardDescriptorsNeverTakeItsLog) {
         EXPECT_EQ(std::vector<std::string>{}, files_with_log_text(root_)) << c.name;
         EXPECT_EQ(1, boardsim::gpio_driven_level(12, 2)) << c.name;
         EXPECT_EQ(0x04u, boardsim::gpio_direction(12)) << c.name;
-    }
-}
-
-// Fills a pipe through fd, which does not block, with whole lines.
-void fill(int fd) {
-    const std::string block = std::string(4095, 'x') + "\n";
-    while (write(fd, block.data(), block.size()) > 0) {
     }
 }
 
@@ -155,7 +133,7 @@ const StalledOutput kStalledOutputs[] = {
          int out[2];
          ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
          fcntl(out[1], F_SETFL, O_NONBLOCK);
-         fill(out[1]);
+         fill_pipe(out[1]);
          fcntl(out[1], F_SETFL, 0);
          *write_end = out[1];
          *read_end = out[0];
@@ -168,7 +146,7 @@ const StalledOutput kStalledOutputs[] = {
          ASSERT_GE(reader, 0);
          *write_end = open(fifo_path(root).c_str(), O_WRONLY | O_CLOEXEC);
          int filler = open(fifo_path(root).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-         fill(filler);  // kept while a writer stays open
+         fill_pipe(filler);  // kept while a writer stays open
          close(filler);
          close(reader);
      },
@@ -194,12 +172,7 @@ TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
         // Nobody reads the output: each bad record makes a line it cannot take.
         const int kBad = 2000;
         for (int i = 0; i < kBad; ++i) {
-            int fd = connect_raw();
-            ASSERT_GE(fd, 0) << i;
-            header_t bad = {0x777, 0};
-            send(fd, &bad, sizeof bad, MSG_NOSIGNAL);
-            ASSERT_TRUE(closed_without_answer(fd)) << i;
-            close(fd);
+            ASSERT_TRUE(refused_unknown_record(connect_raw())) << i;
             if (i % 500 == 0) {
                 ASSERT_TRUE(served(connect_raw())) << "after " << i << " bad records";
             }

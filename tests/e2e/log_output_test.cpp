@@ -9,6 +9,7 @@
 #include "daemon_fixture.h"
 #include "framing.h"
 #include "peer_probes.h"
+#include "pipes.h"
 #include "sim_test.h"
 
 using namespace __rigman_detail__;
@@ -37,36 +38,9 @@ protected:
         ASSERT_TRUE(served(connect_raw()));
         // The starter that shared the test's descriptions has ended; the
         // service writes through a description of its own.
-        fcntl(read_, F_SETFL, O_NONBLOCK);
         fcntl(write_, F_SETFL, O_NONBLOCK);
-        taken();
+        drain(read_);
     }
-    // What the pipe holds now.
-    std::string taken() {
-        std::string text;
-        char buf[65536];
-        for (ssize_t n; (n = read(read_, buf, sizeof buf)) > 0;) text.append(buf, (size_t)n);
-        return text;
-    }
-    // Fills the empty pipe with whole pages until it takes no more; the
-    // bytes written.
-    size_t fill() {
-        std::string page(4095, 'x');
-        page += '\n';
-        size_t written = 0;
-        while (write(write_, page.data(), page.size()) == (ssize_t)page.size()) written += page.size();
-        return written;
-    }
-    // A record the daemon refuses, with a line of its log.
-    static void refused_record() {
-        int fd = connect_raw();
-        ASSERT_GE(fd, 0);
-        header_t bad = {0x777, 0};
-        send(fd, &bad, sizeof bad, MSG_NOSIGNAL);
-        EXPECT_TRUE(closed_without_answer(fd));
-        close(fd);
-    }
-
     int read_ = -1;
     int write_ = -1;
 };
@@ -76,16 +50,16 @@ TEST_F(LogOutput, LostLinesAreToldOnceForEachLoss) {
     watch_ticks();
     const std::string kLost = "WARN[ZzLog]: lost ";
     for (int lost : {5, 8}) {
-        fill();
-        for (int i = 0; i < lost; ++i) refused_record();
+        fill_pipe(write_);
+        for (int i = 0; i < lost; ++i) EXPECT_TRUE(refused_unknown_record(connect_raw()));
         // Room again: the next tick tells; the ticks after it do not.
-        std::string text = taken();
+        std::string text = drain(read_);
         EXPECT_TRUE(eventually([&] {
-            text += taken();
+            text += drain(read_);
             return count_prefix(plain_lines(text), kLost) > 0;
         }, std::chrono::seconds(20))) << lost;
         ASSERT_TRUE(ticks_pass(5));
-        text += taken();
+        text += drain(read_);
         EXPECT_EQ(Lines{kLost + std::to_string(lost) + " log lines: the output did not take them"},
                   with_prefix(plain_lines(text), kLost));
     }
@@ -95,7 +69,7 @@ TEST_F(LogOutput, LostLinesAreToldOnceForEachLoss) {
 TEST_F(LogOutput, RestOfALineTakenInPartGoesOutBeforeTheNextLine) {
     // Ticks far apart, so that the next line, not a tick, finds the rest owed.
     start_on_pipe({"TARN_LOG_LEVEL=0", "TARN_RIGMAN_POLLING_DURATION=10000"});
-    const size_t filler = fill();
+    const size_t filler = fill_pipe(write_);
     // Room for two pages of a line of about 16 KiB: a path of 4,095 control
     // bytes, each logged as \xNN.
     char room[8192];
@@ -106,14 +80,14 @@ TEST_F(LogOutput, RestOfALineTakenInPartGoesOutBeforeTheNextLine) {
     const std::string long_line = "ERROR[RIGMAN]: file_accessible(N): File \"" + escaped + "\" access failed, errno=36";
     EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, rigman({"--mcu_burn_edid", "0", path}).lines);
 
-    std::string text = taken();
+    std::string text = drain(read_);
     ASSERT_GT(text.size(), filler - sizeof room);
     text.erase(0, filler - sizeof room);
     ASSERT_NE('\n', text.back()) << "the pipe took part of the long line: " << text.size() << " bytes";
-    refused_record();
+    EXPECT_TRUE(refused_unknown_record(connect_raw()));
     const std::string next_line = "ERROR[RIGMAN]: on_req(N): req.h.id = 0x777, unexpected value";
     EXPECT_TRUE(eventually([&] {
-        text += taken();
+        text += drain(read_);
         return text.find("0x777, unexpected value\n") != std::string::npos;
     }, std::chrono::seconds(20)));
 

@@ -18,6 +18,18 @@ inline bool closed_without_answer(int fd) {
     return n == 0 || (n < 0 && errno == ECONNRESET);
 }
 
+// A record of an id the daemon does not know, on a fresh connection fd:
+// whether the daemon closed it without an answer (and logged it). fd is
+// closed.
+inline bool refused_unknown_record(int fd) {
+    if (fd < 0) return false;
+    const __rigman_detail__::header_t bad = {0x777, 0};
+    send(fd, &bad, sizeof bad, MSG_NOSIGNAL);
+    const bool refused = closed_without_answer(fd);
+    close(fd);
+    return refused;
+}
+
 // A temperature request on a fresh connection fd, answered. The bound only
 // ends a hang: it leaves room for an emulator on a loaded machine.
 inline bool served(int fd) {
