@@ -32,33 +32,6 @@ using Surroundings = DaemonTest;
 
 std::string socket_path() { return daemon_address().sun_path; }
 
-// Starts a built program with the standard descriptors in closed closed
-// (standard output among them); the starting process's pid, -1 when it could
-// not be started. An intermediate process closes them and waits for it.
-pid_t start_with_closed(const std::string& path, const std::vector<std::string>& args,
-                        const std::vector<std::string>& env, const std::vector<int>& closed) {
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return -1;
-    pid_t middle = fork();
-    if (middle == 0) {
-        for (int fd : closed) close(fd);
-        pid_t started = start_program(path, args, env, STDOUT_FILENO);
-        ssize_t told = write(report[1], &started, sizeof started);
-        int status = 0;
-        _exit(told == (ssize_t)sizeof started && waitpid(started, &status, 0) == started && WIFEXITED(status)
-                  ? WEXITSTATUS(status)
-                  : 126);
-    }
-    close(report[1]);
-    pid_t started = -1;
-    pollfd p = {report[0], POLLIN, 0};
-    if (middle < 0 || poll(&p, 1, 20000) != 1 || read(report[0], &started, sizeof started) != sizeof started)
-        started = -1;
-    close(report[0]);
-    if (middle > 0 && (!exits_within(middle) || started <= 0)) return -1;
-    return started;
-}
-
 // The files under dir (the board's own) that hold text of a log line.
 std::vector<std::string> files_with_log_text(const std::string& dir) {
     std::vector<std::string> found;
@@ -93,8 +66,8 @@ TEST_F(Surroundings, ClosedStandardDescriptorsNeverTakeItsLog) {
         {"output and error", {STDOUT_FILENO, STDERR_FILENO}},
     };
     for (const auto& c : cases) {
-        pid_t starter = start_with_closed("rigman/rigman", {"--daemon"}, kDaemonSettings, c.closed);
-        ASSERT_GT(starter, 0) << c.name;
+        pid_t starter = start_program("rigman/rigman", {"--daemon"}, kDaemonSettings, STDOUT_FILENO, c.closed);
+        ASSERT_TRUE(exits_within(starter)) << c.name;
         daemon_pid_ = service_of(starter);
         ASSERT_GT(daemon_pid_, 0) << c.name;
         // Each bad record makes a log line.
@@ -107,8 +80,10 @@ TEST_F(Surroundings, ClosedStandardDescriptorsNeverTakeItsLog) {
     // The pin tool likewise: its lines never reach the GPIO group's page.
     for (const auto& c : cases) {
         boardsim::gpio_seed(12, 0x00, 0x00, 0xFF);
-        EXPECT_GT(start_with_closed("pinpoke/pinpoke", {"12", "2", "4"}, {"TARN_LOG_LEVEL=0"}, c.closed), 0);
-        EXPECT_GT(start_with_closed("pinpoke/pinpoke", {"12", "3"}, {"TARN_LOG_LEVEL=0"}, c.closed), 0);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"12", "2", "4"}, {"12", "3"}})
+            EXPECT_TRUE(exits_within(start_program("pinpoke/pinpoke", args, {"TARN_LOG_LEVEL=0"}, STDOUT_FILENO,
+                                                   c.closed)))
+                << c.name;
         EXPECT_EQ(std::vector<std::string>{}, files_with_log_text(root_)) << c.name;
         EXPECT_EQ(1, boardsim::gpio_driven_level(12, 2)) << c.name;
         EXPECT_EQ(0x04u, boardsim::gpio_direction(12)) << c.name;

@@ -22,7 +22,7 @@ static std::vector<std::string> emulator() {
 }
 
 pid_t start_program(const std::string& path, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env, int out_fd) {
+                    const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed) {
     static const std::vector<std::string> prefix = emulator();
     std::string exe = program_path(path);
     std::vector<char*> argv;
@@ -34,6 +34,7 @@ pid_t start_program(const std::string& path, const std::vector<std::string>& arg
     if (pid == 0) {
         dup2(out_fd, 1);
         if (out_fd != 1) close(out_fd);
+        for (int fd : closed) close(fd);
         for (const std::string& e : env) putenv(strdup(e.c_str()));
         execvp(argv[0], argv.data());
         _exit(127);

@@ -16,10 +16,11 @@ struct ProgramRun {
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {});
 
-// Starts a built program with its standard output on out_fd and returns its
-// pid (-1 when it cannot be started); the caller waits for it.
+// Starts a built program with its standard output on out_fd and the
+// descriptors in closed closed, and returns its pid (-1 when it cannot be
+// started); the caller waits for it.
 pid_t start_program(const std::string& path, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env, int out_fd);
+                    const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed = {});
 
 // The absolute path of a built program.
 std::string program_path(const std::string& path);
