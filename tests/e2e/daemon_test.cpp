@@ -248,8 +248,6 @@ TEST_F(Daemon, PeerThatStopsSendingGetsEveryAnswer) {
         const size_t errors_before = count_prefix(daemon_log(), "ERROR[");
         int fd = connect_raw();
         ASSERT_GE(fd, 0);
-        timeval limit = {20, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         std::vector<uint8_t> bytes = temperature_requests(kAsked);
         bytes.insert(bytes.end(), c.last.begin(), c.last.end());
         ASSERT_EQ(bytes.size(), send_what_fits(fd, bytes));
@@ -278,8 +276,6 @@ TEST_F(Daemon, SlowReaderGetsEveryRecordWholeAndInOrder) {
     start_daemon();
     int fd = connect_raw();
     ASSERT_GE(fd, 0);
-    timeval limit = {20, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     // Batches of more answers than the socket holds, fewer than the queue
     // beside it: they wait, and go out as the reader takes a few hundred
     // bytes at a time.

@@ -304,8 +304,7 @@ std::string HostilePeers::other_users() {
     for (gid_t gid : {(gid_t)65534, getegid()}) {
         EXPECT_EQ(0, as_nobody(gid, [&] {
             int fd = connect_here();
-            timeval limit = {20, 0};
-            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            bound_waits(fd);
             req_t req = {};
             req.h = {0x123, 4};
             send(fd, &req, 12, MSG_NOSIGNAL);
