@@ -5,10 +5,12 @@
 #include <ctime>
 #include <fcntl.h>
 #include <climits>
+#include <csignal>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "ZzUtils.h"
@@ -69,8 +71,12 @@ enum class output_kind {
     waited,   // a file or a terminal: through stdio, every line
     socket,   // sent without waiting
     own,      // a pipe reopened as this process's own description, which does not block
-    shared,   // a pipe it could not reopen: written only when poll says it takes a piece now
+    shared,   // a pipe it could not reopen: a piece when poll says it has room, the write bounded in time
 };
+
+// How long a write to a shared pipe may wait: other writers of the pipe can
+// fill it between poll and write.
+const long kSharedWriteBoundUs = 2000;
 
 // An output that is never waited for: lines go out whole, or are dropped and
 // counted.
@@ -82,9 +88,21 @@ struct never_waiting {
 
 never_waiting s_out;
 
-// What the output takes now of len bytes; 0 or less when it takes nothing. A
-// pipe that may block takes at most PIPE_BUF bytes after poll says it has
-// room: such a write never waits.
+void interrupt_write(int) {}
+
+// A piece of at most PIPE_BUF bytes goes into a pipe whole or not at all, so
+// a write that the interval timer interrupts has written nothing. The timer
+// repeats: an expiry just before the write began does not leave it waiting.
+ssize_t bounded_write(const char* text, size_t len) {
+    const itimerval bound = {{0, kSharedWriteBoundUs}, {0, kSharedWriteBoundUs}};
+    const itimerval off = {};
+    setitimer(ITIMER_REAL, &bound, nullptr);
+    const ssize_t n = write(STDOUT_FILENO, text, len < PIPE_BUF ? len : PIPE_BUF);
+    setitimer(ITIMER_REAL, &off, nullptr);
+    return n;
+}
+
+// What the output takes now of len bytes; 0 or less when it takes nothing.
 ssize_t write_now(const char* text, size_t len) {
     switch (s_out.kind) {
     case output_kind::socket:
@@ -92,11 +110,24 @@ ssize_t write_now(const char* text, size_t len) {
     case output_kind::shared: {
         pollfd out = {STDOUT_FILENO, POLLOUT, 0};
         if (poll(&out, 1, 0) != 1 || out.revents != POLLOUT) return -1;
-        return write(STDOUT_FILENO, text, len < PIPE_BUF ? len : PIPE_BUF);
+        return bounded_write(text, len);
     }
     default:
         return write(STDOUT_FILENO, text, len);
     }
+}
+
+// The timer's signal interrupts a write that waits (no SA_RESTART), whatever
+// the starter left blocked or ignored.
+void bound_shared_writes() {
+    struct sigaction interrupt = {};
+    interrupt.sa_handler = interrupt_write;
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGALRM, &interrupt, nullptr);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
 }
 
 // Writes what the output takes now of text and keeps the rest; false when it
@@ -156,19 +187,38 @@ void never_wait() {
         s_out.kind = output_kind::socket;
     else if (is(STDOUT_FILENO, S_IFIFO))
         s_out.kind = reopen_without_waiting(STDOUT_FILENO) ? output_kind::own : output_kind::shared;
+    if (s_out.kind == output_kind::shared) bound_shared_writes();
 }
 
 void catch_up() {
     if (s_out.kind != output_kind::waited) owed_out();
 }
 
-void vline(const char* head, const char* tag, const char* format, va_list args) {
-    if (s_out.kind == output_kind::waited) {
-        const std::string line = format_line(head, tag, format, args);
+namespace {
+
+// Whether a line may go out now: a never-waiting output first takes what it
+// is owed. A line that may not is counted lost, and never formatted.
+bool room_for_a_line() {
+    if (s_out.kind == output_kind::waited || owed_out()) return true;
+    ++s_out.lost;
+    return false;
+}
+
+void write_line(const std::string& line) {
+    if (s_out.kind == output_kind::waited)
         fwrite(line.data(), 1, line.size(), stdout);
-    } else if (!owed_out() || !put(format_line(head, tag, format, args))) {
+    else if (!put(line))
         ++s_out.lost;
-    }
+}
+
+}  // namespace
+
+void text(const std::string& line) {
+    if (room_for_a_line()) write_line(line);
+}
+
+void vline(const char* head, const char* tag, const char* format, va_list args) {
+    if (room_for_a_line()) write_line(format_line(head, tag, format, args));
 }
 
 }  // namespace __zz_log__

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 // Logging threshold: a line is printed when its level is at least this value.
 extern int TARN_LOG_LEVEL;
@@ -13,6 +14,8 @@ void _uninit_();
 // and the title), message, newline and colour reset. The caller has already
 // tested the level.
 void vline(const char* head, const char* tag, const char* format, va_list args);
+// Prints text as it is, as a line is printed: a line another program gave.
+void text(const std::string& line);
 
 // Descriptors 0, 1 and 2, where closed, are opened on /dev/null: a file that
 // the program opens later never takes one and receives its log lines. The
@@ -25,7 +28,9 @@ void open_standard_descriptors();
 // description of this process's own (standard error too, when it is one), so
 // the starter's keeps its flags; a pipe that cannot be reopened (another
 // user's, a FIFO without a reader yet) is written only as far as poll says it
-// takes now. Files and terminals take their lines as before.
+// takes now, and a write to it that still waits (another writer filled it
+// first) is interrupted within milliseconds (SIGALRM, an interval timer).
+// Files and terminals take their lines as before.
 void never_wait();
 // Sends what a stalled output is owed (the rest of a line, how many lines
 // were lost) when it takes it now.

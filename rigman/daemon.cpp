@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -125,13 +126,26 @@ unsigned long descriptor_limit() {
     return (unsigned long)limit.rlim_cur;
 }
 
-descriptors count_descriptors() {
-    const unsigned long limit = descriptor_limit();
+// Every number up to 4096 probed: the count where /proc is not mounted.
+int probe_descriptors(unsigned long limit) {
     // Beyond the limit too: a starter may leave descriptors above it open.
     const int probed = limit < 4096 ? 4096 : limit > 65536 ? 65536 : (int)limit;
     int open_now = 0;
     for (int fd = 0; fd < probed; ++fd)
         if (fcntl(fd, F_GETFD) != -1) ++open_now;
+    return open_now;
+}
+
+// The process's descriptor list, read in a few calls rather than thousands:
+// it is counted before accepts near the room.
+descriptors count_descriptors() {
+    const unsigned long limit = descriptor_limit();
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return descriptors{limit, probe_descriptors(limit)};
+    int open_now = -1;  // the list's own descriptor is not counted
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') ++open_now;
+    closedir(dir);
     return descriptors{limit, open_now};
 }
 
@@ -195,6 +209,7 @@ private:
     // One pass of the loop; false ends the service. It waits only in ppoll:
     // for a peer, the tick, a signal, or the next time a peer is due.
     bool pass(const sigset_t& wait_mask) {
+        fit_to_limit();
         if (!wait(wait_mask)) return false;
         if (ready(watch_[0], POLLIN))
             accept_one();
@@ -235,9 +250,22 @@ private:
             auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count() + 1000000;
             wait = {(time_t)(ns / 1000000000), (long)(ns % 1000000000)};
         }
-        if (ppoll(watch_.data(), watch_.size(), wake == Clock::time_point::max() ? nullptr : &wait, &wait_mask) < 0) {
-            if (errno != EINTR) __log_print_error("%s(%d): select failed! err=%d", __FUNCTION__, __LINE__, errno);
+        if (ppoll(watch_.data(), watch_.size(), wake == Clock::time_point::max() ? nullptr : &wait, &wait_mask) >= 0 ||
+            errno == EINTR)
+            return !s_quit;
+        if (errno != EINVAL) {
+            __log_print_error("%s(%d): select failed! err=%d", __FUNCTION__, __LINE__, errno);
             return false;
+        }
+        // It watched more than the limit allows: the limit fell after the
+        // pass began. Nothing is ready; the next pass fits what it holds to
+        // the limit. A limit that leaves not even the listener and the timer
+        // pauses the service instead of spinning.
+        for (pollfd& p : watch_) p.revents = 0;
+        count_room(count_descriptors());
+        if (2 + room_ > limit_) {
+            const timespec pause = {(time_t)kAcceptPause.count(), 0};
+            ppoll(nullptr, 0, &pause, &wait_mask);
         }
         return !s_quit;
     }
@@ -247,7 +275,6 @@ private:
     // logged when it begins).
     bool accepting(Clock::time_point now) {
         if (now < paused_until_) return false;
-        if (held() >= room_) count_room_if_limit_changed();  // a raised limit ends the shortage
         if (held() < room_) return true;
         if (!short_)
             __log_print_error("%s(%d): connection limit of %u reached, accepting paused", __FUNCTION__, __LINE__,
@@ -265,8 +292,7 @@ private:
     void accept_one() {
         // Near the room, it is counted again: the board's own descriptors
         // may have grown since.
-        if (!count_room_if_limit_changed() && held() + kReserveDescriptors >= room_)
-            room_ = connection_room(count_descriptors(), held());
+        if (held() + kReserveDescriptors >= room_) count_room(count_descriptors());
         if (held() >= room_) return;
         int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
@@ -284,14 +310,33 @@ private:
         new_clients_.push_back(daemon_client::accepted(fd));
     }
 
-    // Counts the room again when the descriptor limit is not what it was;
-    // whether it did.
-    bool count_room_if_limit_changed() {
-        if (descriptor_limit() == limit_) return false;
-        const descriptors now = count_descriptors();
+    // Before each wait: a changed descriptor limit is counted with (a
+    // raised one ends a shortage), and what the service holds beyond its
+    // room is closed.
+    void fit_to_limit() {
+        if (descriptor_limit() != limit_) count_room(count_descriptors());
+        if (held() > room_) close_beyond_room();
+    }
+
+    void count_room(const descriptors& now) {
         limit_ = now.limit;
         room_ = connection_room(now, held());
-        return true;
+    }
+
+    // A limit lowered below what the service holds: the newest connections
+    // beyond its room close at once, so that the board keeps its reserve and
+    // the wait never watches more than the limit allows. The peers served
+    // longest (monitors, say) keep theirs.
+    void close_beyond_room() {
+        const size_t closing = held() - room_;
+        __log_print_error("%s(%d): a descriptor limit of %lu leaves room for %u connections: the newest %u closed",
+                          __FUNCTION__, __LINE__, limit_, (unsigned)room_, (unsigned)closing);
+        for (size_t i = clients.size() - closing; i < clients.size(); ++i) {
+            clients[i]->on_end();
+            delete clients[i];
+        }
+        clients.resize(clients.size() - closing);
+        short_ = true;  // the line above tells this shortage
     }
 
     // Re-armed after the work, so the period is the duration plus the work;

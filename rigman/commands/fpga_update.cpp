@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "board_command.h"
 #include "maintenance_files.h"
@@ -38,28 +40,36 @@ const int kAckReads = 101;
 const unsigned int kEndMark = 2;
 const int kCompleteMs = 200;
 
-// "/var/xo3_progress.log", truncated at the start; each line flushed at once.
-// Failures to open or write it do not matter to the update.
+// "/var/xo3_progress.log", truncated at the start; each line written at once.
+// Failures to open or write it do not matter to the update, and it is opened
+// and written without waiting: a FIFO there (without a reader, or one that
+// stops reading) never holds the daemon.
 class ProgressFile {
 public:
-    ProgressFile() : f_(fopen(platform::path("/var/xo3_progress.log").c_str(), "w")) {}
+    ProgressFile()
+        : fd_(open(platform::path("/var/xo3_progress.log").c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)) {}
     ~ProgressFile() {
-        if (f_) fclose(f_);
+        if (fd_ >= 0) close(fd_);
     }
     void line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        if (!f_) return;
+        if (fd_ < 0) return;
+        char text[128];
         va_list args;
         va_start(args, format);
-        vfprintf(f_, format, args);
+        int n = vsnprintf(text, sizeof text - 1, format, args);
         va_end(args);
-        fputc('\n', f_);
-        fflush(f_);
+        if (n < 0) return;
+        if (n > (int)sizeof text - 2) n = (int)sizeof text - 2;
+        text[n++] = '\n';
+        ssize_t written = write(fd_, text, (size_t)n);
+        (void)written;
     }
 
 private:
     ProgressFile(const ProgressFile&) = delete;
     ProgressFile& operator=(const ProgressFile&) = delete;
-    FILE* f_;
+    int fd_;
 };
 
 // One 3-byte status of the MCU: its MachXO3 command and the chunks taken.

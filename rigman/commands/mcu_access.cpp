@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board_codes.h"
@@ -19,6 +18,22 @@ void GetMCUROMVersion(HI3531ASOC_MCU& mcu, unsigned char* out) {
     out[3] = mcu.mLDROMVersion;
 }
 
+namespace {
+
+// The date as "date" prints it, logged as the daemon's other lines are: read
+// from a pipe of the daemon's own, so that an output that does not take it
+// loses the line and never holds the daemon.
+void log_date() {
+    FILE* date = popen("date", "r");
+    if (!date) return;
+    char line[256];
+    const bool read_line = fgets(line, sizeof line, date) != nullptr;
+    pclose(date);
+    if (read_line) __zz_log__::text(line);
+}
+
+}  // namespace
+
 void mcu_debug() {
     if (TARN_BOARD_TYPE != boards::LYNX40 && TARN_BOARD_TYPE != boards::LYNX40_V14) return;
     unsigned char b[20];
@@ -26,9 +41,7 @@ void mcu_debug() {
         __log_print_error("%s(%d): mcu.Read failed", __FUNCTION__, __LINE__);
         return;
     }
-    fflush(stdout);  // the date follows what was logged so far
-    int shown = system("date");  // only its output matters
-    (void)shown;
+    log_date();
     __log_print_debug("[ %02X %02X %02X %02X %02X %02X %02X %02X ]", b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
     __log_print_debug("[ %02X %02X %02X %02X %02X %02X %02X %02X ]", b[8], b[9], b[10], b[11], b[12], b[13], b[14],
                       b[15]);
