@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "boardsim/backdoor.h"
+#include "boardsim/maintenance_backdoor.h"
 #include "daemon_fixture.h"
 #include "framing.h"
 #include "hang_bounds.h"
@@ -75,6 +76,7 @@ public:
     std::string peer_that_never_reads();
     std::string descriptor_exhaustion();
     std::string limit_lowered_at_run_time();
+    std::string limit_lowered_below_what_it_holds();
     std::string other_users();
 
     void fresh_root() { root_ = boardsim::make_root(board()); }
@@ -98,6 +100,7 @@ const struct {
     {"a peer that never reads its answers", &HostilePeers::peer_that_never_reads},
     {"100 peers against 64 descriptors, twice", &HostilePeers::descriptor_exhaustion},
     {"100 peers against a limit lowered to 40 while it runs", &HostilePeers::limit_lowered_at_run_time},
+    {"39 peers held, then the limit lowered to 40, to 1 and raised", &HostilePeers::limit_lowered_below_what_it_holds},
     {"other users, under umask 000", &HostilePeers::other_users},
 };
 
@@ -159,7 +162,7 @@ std::string HostilePeers::trickling_peer() {
     close(fd);
     EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: on_read(N): recv_req failed, err=110"));
     const Lines overdue = with_prefix(daemon_log(), "ERROR[RIGMAN-UTILS]: recv_req(N), read failed, fd=");
-    EXPECT_EQ(1u, overdue.size()) << ::testing::PrintToString(daemon_log());
+    EXPECT_EQ(1u, overdue.size());
     // It names the request once its header came, and counts its payload's bytes then.
     const std::regex came(R"((req\.h\.id=0x123, )?read_bytes=(\d+), err=110$)");
     for (const std::string& line : overdue) {
@@ -263,6 +266,72 @@ std::string HostilePeers::limit_lowered_at_run_time() {
         << "served again once they leave";
     EXPECT_TRUE(served(connect_raw()));
     EXPECT_TRUE(stop_daemon());
+    return "";
+}
+
+std::string HostilePeers::limit_lowered_below_what_it_holds() {
+    boardsim::seed_edid(0x90, 4, std::vector<uint8_t>(256, 0));  // port 0: its bytes sum to 0
+    start_daemon();
+    rlimit before;
+    if (prlimit(daemon_pid_, RLIMIT_NOFILE, nullptr, &before) != 0)
+        return std::string("cannot read the daemon's descriptor limit: ") + strerror(errno);
+    std::vector<int> peers;
+    for (int i = 0; i < 39; ++i) peers.push_back(connect_raw());
+    EXPECT_TRUE(served(connect_raw())) << "accepted in order: the 39 are held";
+    const rlimit low = {40, before.rlim_max};
+    if (prlimit(daemon_pid_, RLIMIT_NOFILE, &low, nullptr) != 0)
+        return std::string("cannot lower the daemon's descriptor limit: ") + strerror(errno);
+
+    // The newest beyond its room are closed at once, with one line.
+    const std::regex fitted(R"(^ERROR\[RIGMAN\]: close_beyond_room\(N\): a descriptor limit of 40 leaves room )"
+                            R"(for (\d+) connections: the newest (\d+) closed$)");
+    std::smatch m;
+    std::string line;
+    EXPECT_TRUE(eventually([&] {
+        for (const std::string& l : daemon_log())
+            if (std::regex_match(l, fitted)) line = l;
+        return !line.empty();
+    }, std::chrono::seconds(20)));
+    if (line.empty()) return "";
+    std::regex_match(line, m, fitted);
+    // Held: the 39, and the one served unless its end was seen first.
+    const size_t room = std::stoul(m[1]), closing = std::stoul(m[2]);
+    EXPECT_TRUE(room + closing == 39 || room + closing == 40) << line;
+    for (size_t i = 0; i < peers.size(); ++i) {
+        if (i >= room) {
+            EXPECT_TRUE(dropped(peers[i])) << "peer " << i << " of " << room << " kept";
+        } else {
+            EXPECT_FALSE(closed_now(peers[i])) << "peer " << i << " of " << room << " kept";
+        }
+    }
+    EXPECT_LE(open_descriptors(daemon_pid_), 40 - 16) << "the reserve stays free";
+    EXPECT_FALSE(ended(daemon_pid_));
+    for (int i = 0; i < 3; ++i) close(peers[i]);
+    peers.erase(peers.begin(), peers.begin() + 3);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, rigman({"--mcu_check_edid", "0"}).lines)
+        << "the board has its reserve once a few peers leave";
+
+    // Full again, then a raised limit admits the next client at once.
+    const std::string shortage = "ERROR[RIGMAN]: accepting(N): connection limit of ";
+    for (int i = 0; i < 3; ++i) peers.push_back(connect_raw());
+    EXPECT_TRUE(daemon_logged(shortage));
+    EXPECT_EQ(0, prlimit(daemon_pid_, RLIMIT_NOFILE, &before, nullptr));
+    EXPECT_TRUE(served(connect_raw())) << "the raised limit ends the shortage";
+
+    // A limit that leaves not even what it waits on: the wait fails, and
+    // the service neither ends nor spins.
+    const rlimit one = {1, before.rlim_max};
+    EXPECT_EQ(0, prlimit(daemon_pid_, RLIMIT_NOFILE, &one, nullptr));
+    EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: close_beyond_room(N): a descriptor limit of 1 leaves room for 0 "));
+    for (int fd : peers) EXPECT_TRUE(dropped(fd));
+    const long ticks_before = cpu_ticks(daemon_pid_);
+    std::this_thread::sleep_for(milliseconds(3000));
+    const long ticks = cpu_ticks(daemon_pid_) - ticks_before;
+    EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) / 5) << "CPU over 3 s, in ticks";  // a spin takes all 3 s
+    EXPECT_EQ(0, prlimit(daemon_pid_, RLIMIT_NOFILE, &before, nullptr));
+    EXPECT_TRUE(served(connect_raw())) << "served again once the limit is raised";
+    EXPECT_EQ(0u, count_prefix(daemon_log(), "ERROR[RIGMAN]: wait(N): select failed"));
+    close_all(peers);
     return "";
 }
 
