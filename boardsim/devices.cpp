@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "boardsim/device_nodes.h"
@@ -37,7 +38,7 @@ int dev_open(const char* system_path, int flags) {
     (void)flags;
     for (const DeviceNodeEntry* e = kDeviceNodes; e->system_path; ++e) {
         if (strcmp(e->system_path, system_path) != 0) continue;
-        return add_node(e->open());
+        return add_node(e->open(), system_path);
     }
     errno = ENOENT;
     return -1;
@@ -48,9 +49,11 @@ void* DeviceNode::map(size_t, off_t, UnmapFn*) {
     return nullptr;
 }
 
-int add_node(std::unique_ptr<DeviceNode> n) {
+int stand_in(const char* device) { return memfd_create(device, 0); }
+
+int add_node(std::unique_ptr<DeviceNode> n, const char* name) {
     if (!n) return -1;  // the model set errno
-    int fd = open("/dev/null", O_RDWR);
+    int fd = stand_in(name);
     if (fd >= 0) open_nodes()[fd] = std::move(n);
     return fd;
 }

@@ -1,5 +1,5 @@
 // Device nodes of the simulated board ("/dev/i2c-0", "/dev/tp2823dev", ...).
-// Each open gets a real descriptor (of /dev/null) so numbers are unique and
+// Each open gets a real descriptor named after the node, so numbers are unique and
 // close works; requests on it go to the node's model.
 #pragma once
 #include <cstddef>
@@ -25,7 +25,12 @@ public:
 
 // A descriptor for a node that a driver hands out (a buffer, say); -1 with
 // errno when none is left. A null node fails with the errno already set.
-int add_node(std::unique_ptr<DeviceNode> node);
+int add_node(std::unique_ptr<DeviceNode> node, const char* name);
+
+// A real descriptor standing in for a device: unique, closed like the
+// device's, and named after it where the process's descriptors are listed
+// (/proc/PID/fd), so that a descriptor the device took is seen as the device.
+int stand_in(const char* device);
 
 int dev_open(const char* system_path, int flags);
 int dev_ioctl(int fd, unsigned long request, void* arg);

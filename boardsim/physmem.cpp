@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "boardsim/devices.h"
 #include "boardsim/faults.h"
 #include "boardsim/register_model.h"
 #include "boardsim/sim_root.h"
@@ -124,8 +125,7 @@ int physmem_open(const char* device, int flags) {
         errno = EACCES;
         return -1;
     }
-    // A real descriptor, so that it is unique and can be closed like the device's.
-    return open("/dev/null", O_RDWR);
+    return stand_in("/dev/mem");
 }
 
 void* physmem_map(int fd, uint32_t base, uint32_t length) {

@@ -151,7 +151,7 @@ private:
         b->length = length;
         b->direction = direction;
         b->address = state().next_address;
-        int fd = add_node(std::make_unique<BufferNode>(b));
+        int fd = add_node(std::make_unique<BufferNode>(b), "tarn buffer");
         if (fd < 0) return -1;
         b->fd = fd;
         state().next_address += length;

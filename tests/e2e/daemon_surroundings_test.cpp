@@ -2,7 +2,11 @@
 // log output that stops reading or has gone, quit signals its starter
 // blocked, a descriptor limit with no room, foreign files at its socket path
 // and board file; and a client whose output reader has gone.
+#include <atomic>
 #include <chrono>
+#include <climits>
+#include <regex>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +27,7 @@
 #include "peer_probes.h"
 #include "pipes.h"
 #include "sim_test.h"
+#include "traced_writes.h"
 
 using namespace __rigman_detail__;
 
@@ -56,6 +61,14 @@ std::vector<std::string> files_with_log_text(const std::string& dir) {
     return found;
 }
 
+// What descriptor fd of process pid is open on.
+std::string fd_target(pid_t pid, int fd) {
+    char target[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    ssize_t n = readlink(link.c_str(), target, sizeof target);
+    return n < 0 ? "" : std::string(target, (size_t)n);
+}
+
 TEST_F(Surroundings, ClosedStandardDescriptorsNeverTakeItsLog) {
     const struct {
         const char* name;
@@ -70,6 +83,7 @@ TEST_F(Surroundings, ClosedStandardDescriptorsNeverTakeItsLog) {
         ASSERT_TRUE(exits_within(starter)) << c.name;
         daemon_pid_ = service_of(starter);
         ASSERT_GT(daemon_pid_, 0) << c.name;
+        for (int fd : c.closed) EXPECT_EQ("/dev/null", fd_target(daemon_pid_, fd)) << c.name << ", descriptor " << fd;
         // Each bad record makes a log line.
         for (int i = 0; i < 6; ++i) EXPECT_TRUE(refused_unknown_record(connect_raw())) << c.name;
         EXPECT_EQ(Lines{"INFO[RIGMAN]: Temperature 50.000"}, rigman({"--tarn_tsensor_detect"}).lines) << c.name;
@@ -175,6 +189,131 @@ TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
         EXPECT_TRUE(stop_daemon());
         close(reader);
     }
+}
+
+// Processes that write records of 512 bytes to the same FIFO as the daemon,
+// waiting when it is full, until they are stopped (the reader drained until
+// each has seen it).
+class OtherWriters {
+public:
+    OtherWriters(const std::string& fifo, int reader, int count) : reader_(reader) {
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this, fifo, i] {
+                int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+                const std::string record = "W" + std::to_string(i) + ":" + std::string(508, 'w') + "\n";
+                while (fd >= 0 && !stop_ && write(fd, record.data(), record.size()) > 0) {
+                }
+                if (fd >= 0) close(fd);
+                ++ended_;
+            });
+    }
+    ~OtherWriters() {
+        stop_ = true;
+        eventually([&] {
+            drain(reader_);
+            return ended_ == (int)threads_.size();
+        });
+        for (std::thread& t : threads_) t.detach();
+    }
+
+private:
+    int reader_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> ended_{0};
+    std::vector<std::thread> threads_;
+};
+
+// A bad record on a fresh connection, sent without waiting for anything.
+void send_bad_record() {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_un addr = daemon_address();
+    const header_t bad = {0x777, 0};
+    if (connect(fd, (const sockaddr*)&addr, sizeof addr) == 0) send(fd, &bad, sizeof bad, MSG_NOSIGNAL);
+    close(fd);
+}
+
+// A FIFO the daemon cannot reopen as its own (its reader left before the
+// start), read by a reader that stalls again and again, while eight other
+// processes fill it whenever it reads: between the daemon's look at the FIFO
+// and its write, another writer may take the room.
+TEST_F(Surroundings, OtherWritersOfItsLogFifoNeverHoldIt) {
+    const StalledOutput& fifo = kStalledOutputs[1];
+    int write_end = -1, read_end = -1;
+    fifo.make(root_, &write_end, &read_end);
+    pid_t starter = start_program("rigman/rigman", {"--daemon"}, {"TARN_LOG_LEVEL=0"}, write_end);
+    ASSERT_TRUE(exits_within(starter));
+    close(write_end);
+    daemon_pid_ = service_of(starter);
+    ASSERT_GT(daemon_pid_, 0);
+    const int reader = fifo.attach(root_, read_end);
+    ASSERT_GE(reader, 0);
+    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const std::string long_path(4095, '\x01');  // a line of about 16 KiB
+    std::string text, why;
+    // Traced, the daemon takes longer between its look at the FIFO and its
+    // write: the other writers take the room in between far more often.
+    writes_of(daemon_pid_, root_ + "/writes", [&] {
+        OtherWriters others(fifo_path(root_), reader, 8);
+        for (int stall = 0; stall < 12; ++stall) {
+            pid_t long_line = start_program("rigman/rigman", {"--mcu_burn_edid", "0", long_path}, {}, devnull);
+            // It reads a page at a time: the FIFO stays nearly full, and
+            // each page read is a room that all the writers race for.
+            char page[4096];
+            for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+                 std::chrono::steady_clock::now() < until;) {
+                ssize_t n = read(reader, page, sizeof page);
+                if (n > 0) text.append(page, (size_t)n);
+                send_bad_record();
+            }
+            // Nobody reads now: the other writers fill the FIFO at once.
+            ASSERT_TRUE(served(connect_raw())) << "stall " << stall;
+            ASSERT_TRUE(exits_within(long_line)) << "stall " << stall;
+        }
+    }, &why);
+    close(devnull);
+    if (!why.empty()) GTEST_SKIP() << why;
+    EXPECT_GT(count_prefix(without_source_lines(plain_lines(text)), "ERROR[RIGMAN]: on_req(N): req.h.id = 0x777"), 0u)
+        << "the daemon's lines reached the FIFO";
+    EXPECT_TRUE(stop_daemon());
+    close(reader);
+}
+
+// A line longer than the pipe's atomic size goes to a FIFO the daemon
+// cannot reopen in pieces of that size at most, each of which a write
+// that waits on other writers leaves whole or not at all.
+TEST_F(Surroundings, PiecesForASharedLogFifoAreAtomic) {
+    const StalledOutput& fifo = kStalledOutputs[1];
+    int write_end = -1, read_end = -1;
+    fifo.make(root_, &write_end, &read_end);
+    pid_t starter = start_program("rigman/rigman", {"--daemon"}, kDaemonSettings, write_end);
+    ASSERT_TRUE(exits_within(starter));
+    close(write_end);
+    daemon_pid_ = service_of(starter);
+    ASSERT_GT(daemon_pid_, 0);
+    const int reader = fifo.attach(root_, read_end);
+    ASSERT_GE(reader, 0);
+    std::string text = drain(reader);
+    ASSERT_TRUE(eventually([&] {
+        text += drain(reader);  // room for the whole line
+        return served(connect_raw());
+    }));
+    std::string why;
+    const std::vector<std::string> calls = writes_of(daemon_pid_, root_ + "/writes", [&] {
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, rigman({"--mcu_burn_edid", "0", std::string(4095, '\x01')}).lines);
+    }, &why);
+    if (!why.empty()) GTEST_SKIP() << why;
+    // "write(1, "...", LENGTH) = ...": the length asked for.
+    const std::regex to_log(R"(^write\(1, .*, (\d+)\)( = .*)?$)");
+    size_t pieces = 0;
+    for (const std::string& call : calls) {
+        std::smatch m;
+        if (!std::regex_match(call, m, to_log)) continue;
+        ++pieces;
+        EXPECT_LE(std::stoul(m[1]), (unsigned long)PIPE_BUF) << call;
+    }
+    EXPECT_GE(pieces, 4u) << "the long line in pieces: " << ::testing::PrintToString(calls);
+    EXPECT_TRUE(stop_daemon());
+    close(reader);
 }
 
 TEST_F(Surroundings, LogReaderGoneAndHangup) {

@@ -21,6 +21,7 @@
 #include "framing.h"
 #include "hang_bounds.h"
 #include "peer_probes.h"
+#include "traced_writes.h"
 
 using namespace __rigman_detail__;
 
@@ -308,47 +309,6 @@ TEST_F(Daemon, SlowReaderGetsEveryRecordWholeAndInOrder) {
     }
     close(fd);
     EXPECT_EQ(0u, count_prefix(daemon_log(), "ERROR[")) << ::testing::PrintToString(daemon_log());
-}
-
-// The daemon's writes (system calls) as strace sees them while f runs; empty
-// with *why set when it cannot watch here.
-std::vector<std::string> writes_of(pid_t pid, const std::string& out, const std::function<void()>& f,
-                                   std::string* why) {
-    if (system("strace -V >/dev/null 2>&1") != 0) {
-        *why = "no strace";
-        return {};
-    }
-    int err[2];
-    if (pipe2(err, O_CLOEXEC) != 0) return {};
-    pid_t tracer = fork();
-    if (tracer == 0) {
-        dup2(err[1], 2);
-        execlp("strace", "strace", "-p", std::to_string(pid).c_str(), "-e", "trace=write,writev,sendto,sendmsg", "-o",
-               out.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    close(err[1]);
-    std::string said;
-    char buf[256];
-    pollfd p = {err[0], POLLIN, 0};
-    for (ssize_t n; said.find("attached") == std::string::npos && poll(&p, 1, 30000) == 1 &&
-                    (n = read(err[0], buf, sizeof buf)) > 0;)
-        said.append(buf, (size_t)n);
-    close(err[0]);
-    int status;
-    if (said.find("attached") == std::string::npos) {
-        *why = "strace cannot attach: " + said;
-        reaped_within(tracer, &status);
-        return {};
-    }
-    f();
-    kill(tracer, SIGINT);
-    reaped_within(tracer, &status);
-    std::ifstream in(out);
-    std::vector<std::string> calls;
-    for (std::string line; std::getline(in, line);)
-        if (line.find('(') != std::string::npos) calls.push_back(line);
-    return calls;
 }
 
 TEST_F(Daemon, AnAnswerLeavesInOneWrite) {

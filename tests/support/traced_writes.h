@@ -1,0 +1,54 @@
+// A process's writes as strace sees them, for tests of how the daemon writes.
+#pragma once
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "hang_bounds.h"
+
+// The daemon's writes (system calls) as strace sees them while f runs; empty
+// with *why set when it cannot watch here.
+inline std::vector<std::string> writes_of(pid_t pid, const std::string& out, const std::function<void()>& f,
+                                          std::string* why) {
+    if (system("strace -V >/dev/null 2>&1") != 0) {
+        *why = "no strace";
+        return {};
+    }
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return {};
+    pid_t tracer = fork();
+    if (tracer == 0) {
+        dup2(err[1], 2);
+        execlp("strace", "strace", "-p", std::to_string(pid).c_str(), "-e", "trace=write,writev,sendto,sendmsg", "-o",
+               out.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(err[1]);
+    std::string said;
+    char buf[256];
+    pollfd p = {err[0], POLLIN, 0};
+    for (ssize_t n; said.find("attached") == std::string::npos && poll(&p, 1, 30000) == 1 &&
+                    (n = read(err[0], buf, sizeof buf)) > 0;)
+        said.append(buf, (size_t)n);
+    close(err[0]);
+    int status;
+    if (said.find("attached") == std::string::npos) {
+        *why = "strace cannot attach: " + said;
+        reaped_within(tracer, &status);
+        return {};
+    }
+    f();
+    kill(tracer, SIGINT);
+    reaped_within(tracer, &status);
+    std::ifstream in(out);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);)
+        if (line.find('(') != std::string::npos) calls.push_back(line);
+    return calls;
+}
