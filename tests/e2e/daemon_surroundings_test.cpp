@@ -1,7 +1,8 @@
 // The built daemon in hostile surroundings: standard descriptors closed, a
-// log output that stops reading or has gone, quit signals its starter
-// blocked, a descriptor limit with no room, foreign files at its socket path
-// and board file; and a client whose output reader has gone.
+// log output that stops reading or has gone (while the LYNX40 format hooks
+// run too), quit signals its starter blocked, a descriptor limit with no
+// room, foreign files at its socket path and board file; and a client whose
+// output reader has gone.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,7 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "boardsim/backdoor.h"
 #include "boardsim/gpio_backdoor.h"
+#include "boardsim/mcu_backdoor.h"
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
 #include "framing.h"
@@ -102,6 +105,22 @@ struct StalledOutput {
     int (*attach)(const std::string& root, int read_end);
 };
 
+int given_end(const std::string&, int read_end) { return read_end; }
+
+const StalledOutput kFifoWhoseReaderLeft = {
+    "a FIFO whose reader left before the start",
+    [](const std::string& root, int* write_end, int*) {
+        ASSERT_EQ(0, mkfifo(fifo_path(root).c_str(), 0600));
+        int reader = open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        *write_end = open(fifo_path(root).c_str(), O_WRONLY | O_CLOEXEC);
+        int filler = open(fifo_path(root).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        fill_pipe(filler);  // kept while a writer stays open
+        close(filler);
+        close(reader);
+    },
+    [](const std::string& root, int) { return open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }};
+
 const StalledOutput kStalledOutputs[] = {
     {"a pipe",
      [](const std::string&, int* write_end, int* read_end) {
@@ -113,19 +132,8 @@ const StalledOutput kStalledOutputs[] = {
          *write_end = out[1];
          *read_end = out[0];
      },
-     [](const std::string&, int read_end) { return read_end; }},
-    {"a FIFO whose reader left before the start",
-     [](const std::string& root, int* write_end, int*) {
-         ASSERT_EQ(0, mkfifo(fifo_path(root).c_str(), 0600));
-         int reader = open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-         ASSERT_GE(reader, 0);
-         *write_end = open(fifo_path(root).c_str(), O_WRONLY | O_CLOEXEC);
-         int filler = open(fifo_path(root).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-         fill_pipe(filler);  // kept while a writer stays open
-         close(filler);
-         close(reader);
-     },
-     [](const std::string& root, int) { return open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }},
+     given_end},
+    kFifoWhoseReaderLeft,
 };
 
 TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
@@ -175,6 +183,68 @@ TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
         EXPECT_TRUE(stop_daemon());
         close(reader);
     }
+}
+
+// Outputs whose description the daemon shares with whatever it starts, in
+// which a write waits while nobody reads: a socket, and the FIFO it could not
+// reopen as its own.
+const StalledOutput kSharedStalledOutputs[] = {
+    {"a socket",
+     [](const std::string&, int* write_end, int* read_end) {
+         int ends[2];
+         ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends));
+         fill_socket(ends[1]);
+         *write_end = ends[1];
+         *read_end = ends[0];
+     },
+     given_end},
+    kFifoWhoseReaderLeft,
+};
+
+// On LYNX40 every format event of a monitor runs the hooks, which log the
+// date: with such an output full, the daemon still serves.
+class Lynx40StalledOutput : public DaemonTest, public ::testing::WithParamInterface<StalledOutput> {
+protected:
+    std::string board() const override { return "LYNX40"; }
+};
+
+void PrintTo(const StalledOutput& o, std::ostream* os) { *os << o.name; }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, Lynx40StalledOutput, ::testing::ValuesIn(kSharedStalledOutputs),
+                         [](const ::testing::TestParamInfo<StalledOutput>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!isalnum((unsigned char)c)) c = '_';
+                             return name;
+                         });
+
+TEST_P(Lynx40StalledOutput, FormatHooksNeverHoldTheService) {
+    const StalledOutput& output = GetParam();
+    int write_end = -1, read_end = -1;
+    output.make(root_, &write_end, &read_end);
+    ASSERT_GE(write_end, 0);
+    pid_t starter = start_program("rigman/rigman", {"--daemon"}, kDaemonSettings, write_end);
+    close(write_end);
+    ASSERT_TRUE(exits_within(starter));
+    daemon_pid_ = service_of(starter);
+    ASSERT_GT(daemon_pid_, 0);
+    // Never read; its close at the end releases any writer that waits on it.
+    const ClosedAtEnd reader(output.attach(root_, read_end));
+    ASSERT_GE(reader.fd, 0);
+
+    // The first reading of each of the five inputs runs the hooks.
+    const char kHookRead[] = "i2c w 0x64 55";
+    Background monitor("rigman/rigman", {"--monitor_tarn_input_format"}, {"TARN_LOG_LEVEL=4"});
+    EXPECT_EQ(5u, monitor.lines_until([](const Lines& l) { return l.size() >= 5; }).size());
+    ASSERT_TRUE(served(connect_raw())) << "while a monitor runs the hooks";
+    EXPECT_EQ(5u, count_prefix(boardsim::trace_lines(), kHookRead));
+
+    // A format change: the hooks of its change and of its detection.
+    boardsim::seed_mcu_registers(0, {0x1C, 0x02, 0x80, 0x07, 60, 0x03});  // record 0: 540 lines a field, 1920 wide
+    const std::string announced = "INFO[RIGMAN]: CH03: 2,0, 1920 x 1080 x 1 x 59.94, 2 x 16 x 48000";
+    EXPECT_EQ(announced, monitor.lines_until([](const Lines& l) { return l.size() >= 6; }).back());
+    EXPECT_TRUE(served(connect_raw()));
+    EXPECT_LE(7u, count_prefix(boardsim::trace_lines(), kHookRead));
 }
 
 TEST_F(Surroundings, LogReaderGoneAndHangup) {
