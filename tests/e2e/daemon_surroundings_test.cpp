@@ -1,7 +1,8 @@
 // The built daemon in hostile surroundings: standard descriptors closed, a
-// log output that stops reading or has gone, quit signals its starter
-// blocked, a descriptor limit with no room, foreign files at its socket path
-// and board file; and a client whose output reader has gone.
+// log output that stops reading, has gone or is shared with other writers
+// (while the LYNX40 format hooks run too), quit signals its starter blocked,
+// a descriptor limit with no room, foreign files at its socket path and board
+// file; and a client whose output reader has gone.
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -20,7 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "boardsim/backdoor.h"
 #include "boardsim/gpio_backdoor.h"
+#include "boardsim/mcu_backdoor.h"
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
 #include "framing.h"
@@ -33,7 +36,15 @@ using namespace __rigman_detail__;
 
 namespace {
 
-using Surroundings = DaemonTest;
+struct StalledOutput;
+
+class Surroundings : public DaemonTest {
+protected:
+    // Starts the daemon with its standard output on output, full (its
+    // starter never waits either); the reader's end once the service runs,
+    // -1 after a failure.
+    int start_on(const StalledOutput& output, const std::vector<std::string>& settings);
+};
 
 std::string socket_path() { return daemon_address().sun_path; }
 
@@ -116,6 +127,35 @@ struct StalledOutput {
     int (*attach)(const std::string& root, int read_end);
 };
 
+int given_end(const std::string&, int read_end) { return read_end; }
+
+int Surroundings::start_on(const StalledOutput& output, const std::vector<std::string>& settings) {
+    int write_end = -1, read_end = -1;
+    output.make(root_, &write_end, &read_end);
+    if (write_end < 0) return -1;
+    pid_t starter = start_program("rigman/rigman", {"--daemon"}, settings, write_end);
+    EXPECT_TRUE(exits_within(starter));
+    daemon_pid_ = service_of(starter);
+    const int reader = daemon_pid_ > 0 ? output.attach(root_, read_end) : -1;
+    EXPECT_EQ(0, fcntl(write_end, F_GETFL) & O_NONBLOCK) << "the description the starter shares keeps its flags";
+    close(write_end);
+    return reader;
+}
+
+const StalledOutput kFifoWhoseReaderLeft = {
+    "a FIFO whose reader left before the start",
+    [](const std::string& root, int* write_end, int*) {
+        ASSERT_EQ(0, mkfifo(fifo_path(root).c_str(), 0600));
+        int reader = open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        *write_end = open(fifo_path(root).c_str(), O_WRONLY | O_CLOEXEC);
+        int filler = open(fifo_path(root).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        fill_pipe(filler);  // kept while a writer stays open
+        close(filler);
+        close(reader);
+    },
+    [](const std::string& root, int) { return open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }};
+
 const StalledOutput kStalledOutputs[] = {
     {"a pipe",
      [](const std::string&, int* write_end, int* read_end) {
@@ -127,36 +167,15 @@ const StalledOutput kStalledOutputs[] = {
          *write_end = out[1];
          *read_end = out[0];
      },
-     [](const std::string&, int read_end) { return read_end; }},
-    {"a FIFO whose reader left before the start",
-     [](const std::string& root, int* write_end, int*) {
-         ASSERT_EQ(0, mkfifo(fifo_path(root).c_str(), 0600));
-         int reader = open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-         ASSERT_GE(reader, 0);
-         *write_end = open(fifo_path(root).c_str(), O_WRONLY | O_CLOEXEC);
-         int filler = open(fifo_path(root).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-         fill_pipe(filler);  // kept while a writer stays open
-         close(filler);
-         close(reader);
-     },
-     [](const std::string& root, int) { return open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }},
+     given_end},
+    kFifoWhoseReaderLeft,
 };
 
 TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
     for (const StalledOutput& output : kStalledOutputs) {
         SCOPED_TRACE(output.name);
-        int write_end = -1, read_end = -1;
-        output.make(root_, &write_end, &read_end);
-        ASSERT_GE(write_end, 0);
-        // Not even the starting process waits.
-        pid_t starter = start_program("rigman/rigman", {"--daemon"}, kDaemonSettings, write_end);
-        ASSERT_TRUE(exits_within(starter));
-        daemon_pid_ = service_of(starter);
-        ASSERT_GT(daemon_pid_, 0);
-        const int reader = output.attach(root_, read_end);
+        const int reader = start_on(output, kDaemonSettings);
         ASSERT_GE(reader, 0);
-        EXPECT_EQ(0, fcntl(write_end, F_GETFL) & O_NONBLOCK) << "the description the starter shares keeps its flags";
-        close(write_end);
 
         // Nobody reads the output: each bad record makes a line it cannot take.
         const int kBad = 2000;
@@ -189,6 +208,59 @@ TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
         EXPECT_TRUE(stop_daemon());
         close(reader);
     }
+}
+
+// Outputs whose description the daemon shares with whatever it starts, in
+// which a write waits while nobody reads: a socket, and the FIFO it could not
+// reopen as its own.
+const StalledOutput kSharedStalledOutputs[] = {
+    {"a socket",
+     [](const std::string&, int* write_end, int* read_end) {
+         int ends[2];
+         ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends));
+         fill_socket(ends[1]);
+         *write_end = ends[1];
+         *read_end = ends[0];
+     },
+     given_end},
+    kFifoWhoseReaderLeft,
+};
+
+// On LYNX40 every format event of a monitor runs the hooks, which log the
+// date: with such an output full, the daemon still serves.
+class Lynx40StalledOutput : public Surroundings, public ::testing::WithParamInterface<StalledOutput> {
+protected:
+    std::string board() const override { return "LYNX40"; }
+};
+
+void PrintTo(const StalledOutput& o, std::ostream* os) { *os << o.name; }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, Lynx40StalledOutput, ::testing::ValuesIn(kSharedStalledOutputs),
+                         [](const ::testing::TestParamInfo<StalledOutput>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!isalnum((unsigned char)c)) c = '_';
+                             return name;
+                         });
+
+TEST_P(Lynx40StalledOutput, FormatHooksNeverHoldTheService) {
+    // Never read; its close at the end releases any writer that waits on it.
+    const ClosedAtEnd reader(start_on(GetParam(), kDaemonSettings));
+    ASSERT_GE(reader.fd, 0);
+
+    // The first reading of each of the five inputs runs the hooks.
+    const char kHookRead[] = "i2c w 0x64 55";
+    Background monitor("rigman/rigman", {"--monitor_tarn_input_format"}, {"TARN_LOG_LEVEL=4"});
+    EXPECT_EQ(5u, monitor.lines_until([](const Lines& l) { return l.size() >= 5; }).size());
+    ASSERT_TRUE(served(connect_raw())) << "while a monitor runs the hooks";
+    EXPECT_EQ(5u, count_prefix(boardsim::trace_lines(), kHookRead));
+
+    // A format change: the hooks of its change and of its detection.
+    boardsim::seed_mcu_registers(0, {0x1C, 0x02, 0x80, 0x07, 60, 0x03});  // record 0: 540 lines a field, 1920 wide
+    const std::string announced = "INFO[RIGMAN]: CH03: 2,0, 1920 x 1080 x 1 x 59.94, 2 x 16 x 48000";
+    EXPECT_EQ(announced, monitor.lines_until([](const Lines& l) { return l.size() >= 6; }).back());
+    EXPECT_TRUE(served(connect_raw()));
+    EXPECT_LE(7u, count_prefix(boardsim::trace_lines(), kHookRead));
 }
 
 // Processes that write records of 512 bytes to the same FIFO as the daemon,
@@ -237,15 +309,7 @@ void send_bad_record() {
 // processes fill it whenever it reads: between the daemon's look at the FIFO
 // and its write, another writer may take the room.
 TEST_F(Surroundings, OtherWritersOfItsLogFifoNeverHoldIt) {
-    const StalledOutput& fifo = kStalledOutputs[1];
-    int write_end = -1, read_end = -1;
-    fifo.make(root_, &write_end, &read_end);
-    pid_t starter = start_program("rigman/rigman", {"--daemon"}, {"TARN_LOG_LEVEL=0"}, write_end);
-    ASSERT_TRUE(exits_within(starter));
-    close(write_end);
-    daemon_pid_ = service_of(starter);
-    ASSERT_GT(daemon_pid_, 0);
-    const int reader = fifo.attach(root_, read_end);
+    const int reader = start_on(kFifoWhoseReaderLeft, {"TARN_LOG_LEVEL=0"});
     ASSERT_GE(reader, 0);
     int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const std::string long_path(4095, '\x01');  // a line of about 16 KiB
@@ -282,15 +346,7 @@ TEST_F(Surroundings, OtherWritersOfItsLogFifoNeverHoldIt) {
 // cannot reopen in pieces of that size at most, each of which a write
 // that waits on other writers leaves whole or not at all.
 TEST_F(Surroundings, PiecesForASharedLogFifoAreAtomic) {
-    const StalledOutput& fifo = kStalledOutputs[1];
-    int write_end = -1, read_end = -1;
-    fifo.make(root_, &write_end, &read_end);
-    pid_t starter = start_program("rigman/rigman", {"--daemon"}, kDaemonSettings, write_end);
-    ASSERT_TRUE(exits_within(starter));
-    close(write_end);
-    daemon_pid_ = service_of(starter);
-    ASSERT_GT(daemon_pid_, 0);
-    const int reader = fifo.attach(root_, read_end);
+    const int reader = start_on(kFifoWhoseReaderLeft, kDaemonSettings);
     ASSERT_GE(reader, 0);
     std::string text = drain(reader);
     ASSERT_TRUE(eventually([&] {

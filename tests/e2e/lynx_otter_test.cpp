@@ -2,9 +2,13 @@
 // simulated board, the register file after start-up, the five inputs' formats,
 // each command's register effect, the OLED panel of OTTER50 and the commands
 // a board does not serve.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <regex>
 
 #include "boardsim/gpio_backdoor.h"
+#include "boardsim/mcu_backdoor.h"
 #include "boardsim/oled_backdoor.h"
 #include "board_daemon_test.h"
 #include "framing.h"
@@ -45,6 +49,35 @@ protected:
     Lines input_format(int input) { return rigman({"--tarn_input_format", std::to_string(input)}).lines; }
 };
 
+// The lines that the format hooks log on the LYNX40 boards, the date as
+// "date" prints it (in the C locale, in UTC) shown as "<date>".
+Lines hook_lines(const Lines& log) {
+    static const std::regex date(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] \d\d:\d\d:\d\d UTC \d{4})");
+    Lines out;
+    for (const std::string& line : log)
+        if (std::regex_match(line, date))
+            out.push_back("<date>");
+        else if (line.compare(0, 17, "DEBUG[RIGMAN]: [ ") == 0)
+            out.push_back(line);
+    return out;
+}
+
+// The date, then the 20 register-file bytes from 0x55 as they are now.
+Lines register_dump() {
+    const std::vector<uint8_t> b = boardsim::mcu_register_bytes(0x55, 20);
+    Lines out = {"<date>"};
+    for (size_t from : {0u, 8u, 16u}) {
+        std::string line = "DEBUG[RIGMAN]: [";
+        for (size_t i = from; i < std::min<size_t>(from + 8, b.size()); ++i) {
+            char hex[4];
+            snprintf(hex, sizeof hex, " %02X", b[i]);
+            line += hex;
+        }
+        out.push_back(line + " ]");
+    }
+    return out;
+}
+
 // A failing case names its board.
 void PrintTo(const Board& b, std::ostream* os) { *os << b.name; }
 
@@ -59,7 +92,7 @@ TEST_P(LynxOtter, StartUpAndTheFiveInputs) {
         seeded.insert(r.begin(), r.end());
     for (const auto& s : seeded) boardsim::seed_mcu_registers(static_cast<uint8_t>(s.first), {s.second});
     boardsim::gpio_seed(15, 0x01, 0xFF, 0xFF);
-    start_daemon();
+    start_daemon({"LC_ALL=C", "TZ=UTC"});
 
     // Start-up: every input's ProcAmp 0x80, volume 0 at 128 (code 0); LYNX40
     // turns its five LEDs off, the others only their wanted states.
@@ -88,6 +121,15 @@ TEST_P(LynxOtter, StartUpAndTheFiveInputs) {
     };
     Background monitor("rigman/rigman", {"--monitor_tarn_input_format"}, {"TARN_LOG_LEVEL=4"});
     EXPECT_EQ(inputs, monitor.lines_until([](const Lines& l) { return l.size() >= 5; }));
+    // Each first reading ran the hooks: on LYNX40 the date and the bytes
+    // reach the log.
+    Lines dumps;
+    for (int i = 0; b.lynx40 && i < 5; ++i) {
+        const Lines one = register_dump();
+        dumps.insert(dumps.end(), one.begin(), one.end());
+    }
+    EXPECT_TRUE(eventually([&] { return hook_lines(daemon_log()).size() >= dumps.size(); }));
+    EXPECT_EQ(dumps, hook_lines(daemon_log()));
 
     // The tracked slot's source 1 makes input 4 read 720 wide; another
     // slot's source does not.
