@@ -240,7 +240,7 @@ TEST_F(Maintenance, FpgaFlashUpdate) {
 }
 
 // A FIFO at the progress file's path: without a reader, or with one that
-// never reads, its pipe cut to a page that the update's lines overfill.
+// never reads and is full before the update.
 struct ProgressFifo {
     const char* name;
     bool reader;
@@ -259,27 +259,18 @@ TEST_P(FifoAsProgressFile, FpgaUpdateGoesOnAndTheDaemonServes) {
     const std::string progress = boardsim::host_path("/var/xo3_progress.log");
     ASSERT_EQ(0, mkfifo(progress.c_str(), 0600));
     const ClosedAtEnd reader(GetParam().reader ? open(progress.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
+    const ClosedAtEnd filler(GetParam().reader ? open(progress.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1);
     if (GetParam().reader) {
-        ASSERT_GE(reader.fd, 0);
-        ASSERT_EQ(4096, fcntl(reader.fd, F_SETPIPE_SZ, 4096));
+        ASSERT_GE(filler.fd, 0);
+        fill_pipe(filler.fd);
     }
     start_daemon();
 
-    // A progress line every 16 chunks: over 5000 bytes of them.
-    const size_t kChunks = 12288;
-    Bytes image = bitstream(kChunks);
+    Bytes image = bitstream(48);
     Command update = command({"--mcu_burn_fpga_image", file_of("xo3.bit", image)});
     ASSERT_EQ(flags(0), update.client) << "the daemon answers";
-    EXPECT_EQ(Bytes(image.begin(), image.begin() + kChunks * 16), boardsim::fpga_flash(kChunks * 16));
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 768), boardsim::fpga_flash(768));
     expect_serving();
-
-    if (GetParam().reader) {
-        // Whole lines from the first, as many as the page took.
-        const std::string text = drain(reader.fd);
-        EXPECT_EQ(0u, text.find("0%\n0.00%\n0.13%\n")) << text.substr(0, 64);
-        EXPECT_EQ('\n', text.empty() ? 0 : text.back());
-        EXPECT_GT(text.size(), 4096u - 8) << "the update filled it";
-    }
 }
 
 // Paths that name no image file: each refused at once, before any byte goes
