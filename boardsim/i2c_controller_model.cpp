@@ -2,7 +2,7 @@
 // target address, a data port that queues bytes or read commands (0x100) and
 // pops received bytes, the receive level, work and auto status, the raw
 // status with bit 6 on an aborted transfer, the abort cause, the abort's
-// clear and FIFO flush, and the enable.
+// clear (counted) and FIFO flush, and the enable.
 //
 // A transfer starts with the first queued byte after the previous one ended
 // and runs at once on the bus; it ends (stop) at the next access that is not
@@ -36,9 +36,11 @@ enum : uint32_t {
     kRxLevel = 0x78,
     kAbortCause = 0x80,
     kAutoStatus = 0xB0,
-    // Words of the page that the driver never maps: the receive FIFO.
+    // Words of the page that the driver never maps: the receive FIFO, and
+    // how many aborts were cleared.
     kRxHead = 0x800,
     kRxRing = 0x804,
+    kAbortsCleared = 0xA00,
 };
 
 const uint32_t kRxDepth = 64;
@@ -108,6 +110,7 @@ public:
                 if (value & 1) {
                     page[kRawStatus] = page[kRawStatus] & ~kRawAborted;
                     page[kAbortCause] = 0;
+                    page[kAbortsCleared] = page[kAbortsCleared] + 1;
                 }
                 break;
             case kAutoStatus:
@@ -173,6 +176,14 @@ void i2c_stale_rx(const std::vector<uint8_t>& bytes) {
     Page page(base);
     for (uint8_t b : bytes) page.push_rx(b);
     munmap((void*)base, 4096);
+}
+
+unsigned i2c_aborts_cleared() {
+    volatile uint32_t* base = page_view(kBase);
+    if (!base) abort();
+    unsigned cleared = Page(base)[kAbortsCleared];
+    munmap((void*)base, 4096);
+    return cleared;
 }
 
 }  // namespace boardsim

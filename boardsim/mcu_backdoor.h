@@ -50,6 +50,9 @@ void set_mcu_edid_result(uint8_t result);
 
 // Received bytes left in the SoC controller's receive FIFO.
 void i2c_stale_rx(const std::vector<uint8_t>& bytes);
+// How many times the SoC controller's abort was cleared (the last step but
+// one of the driver's abort sequence) since the root was made.
+unsigned i2c_aborts_cleared();
 
 // Faults; each setter with false (or clear_i2c_faults) takes it away.
 // A device that does not acknowledge: every transfer (nth 0), or only its

@@ -86,7 +86,9 @@ bool HI3531ASOC_MCU::mcu_read(int dev, int offset, unsigned char* buf, int len) 
     while (len > 0) {
         int n = std::min(kReadChunk, len);
         unsigned char select = at;
-        hi_i2c_write_bytes((unsigned char)dev, &select, 1);  // a failure shows in the read
+        // Without its offset the read would bring whatever registers the
+        // device's pointer stands at. The failed write has logged.
+        if (!hi_i2c_write_bytes((unsigned char)dev, &select, 1)) return false;
         if (!hi_i2c_read_bytes((unsigned char)dev, buf, (unsigned int)n)) return false;
         buf += n;
         len -= n;

@@ -27,9 +27,9 @@ protected:
         logged([] { __rigman_detail__::s_mcu.Create(); });
         boardsim::clear_trace();
     }
-    // Takes a device's faults away and lets the driver clear what a failed
-    // transfer left in the controller (its next transfer does that, and may
-    // fail), with the traffic put aside.
+    // Takes a device's faults away and lets the driver drain what a short
+    // read left in the controller's receive FIFO (a read does that; a write
+    // would wait in vain for the FIFO to empty), with the traffic put aside.
     void clear_fault(uint8_t dev) {
         boardsim::clear_i2c_faults(dev);
         logged([] {

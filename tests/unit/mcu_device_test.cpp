@@ -109,6 +109,38 @@ TEST_F(McuDevice, FailedChunkEndsTheBlockAndKeepsWhatWasWritten) {
     logged([&] { EXPECT_FALSE(mcu_.Read(0x64, 0, buf.data(), 4)); });
 }
 
+// A chunk whose offset byte was refused is not read: its bytes would be
+// those of whatever registers the device's pointer stands at. The refused
+// write's own lines are the only ones.
+TEST_F(McuDevice, ReadWhoseOffsetWriteFailsFails) {
+    boardsim::seed_mcu_registers(0, counting(64, 0x80));
+    const struct {
+        unsigned refused;  // the transfer of the read that is refused
+        Lines trace;
+        size_t read;  // bytes delivered before it
+    } cases[] = {
+        {1, {"i2c w 0x64 nak"}, 0},
+        {3, {"i2c w 0x64 00", "sleep 8000", transfer("i2c r 0x64", counting(15, 0x80)), "i2c w 0x64 nak"}, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("transfer " + std::to_string(c.refused) + " refused");
+        Bytes pointer = {0x30};  // the device's pointer stands elsewhere
+        ASSERT_TRUE(mcu_.i2c_write_bytes(0x64, pointer.data(), 1));
+        boardsim::clear_trace();
+        boardsim::set_i2c_nak(0x64, c.refused);
+        Bytes buf(20, 0xEE);
+        Lines lines = logged([&] { EXPECT_FALSE(mcu_.Read(0x64, 0, buf.data(), 20)); });
+        EXPECT_EQ((Lines{"ERROR[HI3531ASOC_MCU]: transmit error, int_raw_status: 0x40!",
+                         "ERROR[HI3531ASOC_MCU]: tx_abrt_cause is 1."}),
+                  lines);
+        EXPECT_EQ(c.trace, boardsim::trace_lines());
+        Bytes expected = counting(c.read, 0x80);
+        expected.resize(20, 0xEE);
+        EXPECT_EQ(expected, buf);
+        boardsim::clear_i2c_faults(0x64);
+    }
+}
+
 TEST_F(McuDevice, TunnelFramesAndTurnaround) {
     connect_edid_memory();
     const struct {
@@ -362,8 +394,8 @@ TEST_F(McuTest, TransfersOfAnUnopenedObjectFailAtOnce) {
         EXPECT_FALSE(mcu_.Read(0x64, 0, buf.data(), 4));
         EXPECT_FALSE(mcu_.Write(0x64, 0, buf.data(), 4));
     }));
+    // The read ends at its offset write.
     EXPECT_EQ((Lines{"ERROR[HI3531ASOC_MCU]: hi_i2c_write_bytes(N): i2c controller not mapped",
-                     "ERROR[HI3531ASOC_MCU]: hi_i2c_read_bytes(N): i2c controller not mapped",
                      "ERROR[HI3531ASOC_MCU]: hi_i2c_write_bytes(N): i2c controller not mapped"}),
               log);
     EXPECT_EQ(Bytes(4, 0xAA), buf);

@@ -99,22 +99,33 @@ TEST_F(McuTransfer, RefusedWriteRunsTheAbortAndTheNextTransferWorks) {
     EXPECT_EQ(Bytes{0xBB}, boardsim::mcu_register_bytes(5, 1));
 }
 
-// The read path does not look at the abort: the next transfer's idle wait
-// finds it, runs the abort and fails; the one after works.
-TEST_F(McuTransfer, RefusedReadLeavesTheAbortToTheNextIdleWait) {
+// A refused read runs the abort sequence itself, once, with its line: the
+// next transfer, whatever it is, starts from a re-enabled controller.
+TEST_F(McuTransfer, RefusedReadRunsTheAbortOnceAndTheNextTransferWorks) {
     start();
+    point_register_file_at(0x10);
     boardsim::set_i2c_nak(0x64, 1);
-    Bytes buf(4);
-    Lines lines = logged([&] {
-        EXPECT_FALSE(mcu_.i2c_read_bytes(0x64, buf.data(), 4));
-        EXPECT_FALSE(mcu_.i2c_read_bytes(0x64, buf.data(), 4));
+    Bytes buf(4, 0xEE);
+    Lines lines = logged([&] { EXPECT_FALSE(mcu_.i2c_read_bytes(0x64, buf.data(), 4)); });
+    EXPECT_EQ((Lines{"ERROR[HI3531ASOC_MCU]: hi_i2c_read_bytes failed, (0 != 4)",
+                     "ERROR[HI3531ASOC_MCU]: transmit error, int_raw_status: 0x40!"}),
+              lines);
+    EXPECT_EQ(1u, boardsim::i2c_aborts_cleared());
+    EXPECT_EQ(0u, boardsim::phys_peek(kController + 0x34));
+    EXPECT_EQ(1u, boardsim::phys_peek(kController + 0x6C));
+    EXPECT_EQ(Bytes(4, 0xEE), buf);
+
+    Bytes frame = {5, 0xBB};
+    lines = logged([&] {
+        EXPECT_TRUE(mcu_.i2c_write_bytes(0x64, frame.data(), 2));
         EXPECT_TRUE(mcu_.i2c_read_bytes(0x64, buf.data(), 4));
     });
-    EXPECT_EQ((Lines{"ERROR[HI3531ASOC_MCU]: hi_i2c_read_bytes failed, (0 != 4)",
-                     "ERROR[HI3531ASOC_MCU]: transmit error, int_raw_status: 0x40!",
-                     "ERROR[HI3531ASOC_MCU]: wait i2c idle time out."}),
-              lines);
-    EXPECT_EQ((Lines{"i2c r 0x64 nak", "sleep 8000", "sleep 8000", "i2c r 0x64 00 00 00 00"}), boardsim::trace_lines());
+    EXPECT_EQ(Lines{}, lines);
+    EXPECT_EQ(1u, boardsim::i2c_aborts_cleared());
+    EXPECT_EQ((Bytes{6, 7, 8, 9}), buf);
+    EXPECT_EQ((Lines{"i2c r 0x64 nak", "sleep 8000", "sleep 8000", "i2c w 0x64 05 BB", "sleep 8000",
+                     "i2c r 0x64 06 07 08 09"}),
+              boardsim::trace_lines());
 }
 
 TEST_F(McuTransfer, StuckControllerTimesOutAndMovesNothing) {
@@ -142,6 +153,7 @@ TEST_F(McuTransfer, ShortReadFailsAfterTwoLevelChecksAndIsDrainedNextTime) {
     Lines lines = logged([&] { EXPECT_FALSE(mcu_.i2c_read_bytes(0x64, buf.data(), 7)); });
     EXPECT_EQ(Lines{"ERROR[HI3531ASOC_MCU]: hi_i2c_read_bytes failed, (5 != 7)"}, lines);
     EXPECT_EQ((Lines{"i2c r 0x64 20 21 22 23 24 -- --", "sleep 8000", "sleep 8000"}), boardsim::trace_lines());
+    EXPECT_EQ(0u, boardsim::i2c_aborts_cleared());  // nothing was aborted
 
     boardsim::clear_i2c_faults(0x64);
     lines = logged([&] { EXPECT_TRUE(mcu_.i2c_read_bytes(0x64, buf.data(), 2)); });
