@@ -26,8 +26,9 @@ static int Main(int argc, char** argv) {
         __log_print_error("%s(%d): pin %d out of range 0 to %d", __FUNCTION__, __LINE__, pin, kLastPin);
         return 1;
     }
-    if (group < 0 || (unsigned)group > Pinpoke::kLastGroup) {
-        __log_print_error("%s(%d): group %d out of range 0 to %u", __FUNCTION__, __LINE__, group, Pinpoke::kLastGroup);
+    // A group past the SoC's would reach another block of the SoC, or memory.
+    if (group < 0 || (unsigned)group >= Pinpoke::kGroups) {
+        __log_print_error("%s(%d): group %d out of range 0 to %u", __FUNCTION__, __LINE__, group, Pinpoke::kGroups - 1);
         return 1;
     }
 

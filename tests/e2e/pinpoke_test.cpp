@@ -138,8 +138,10 @@ TEST_F(PinpokeTool, PinOrGroupOutOfRangeIsRefusedUntouched) {
         {{"12", "8", "0"}, "ERROR[pinpoke]: Main(N): pin 8 out of range 0 to 7"},
         {{"12", "31"}, "ERROR[pinpoke]: Main(N): pin 31 out of range 0 to 7"},
         {{"12", "-1", "0"}, "ERROR[pinpoke]: Main(N): pin -1 out of range 0 to 7"},
-        {{"-1", "2", "0"}, "ERROR[pinpoke]: Main(N): group -1 out of range 0 to 60906"},
-        {{"60907", "2"}, "ERROR[pinpoke]: Main(N): group 60907 out of range 0 to 60906"},
+        {{"-1", "2", "0"}, "ERROR[pinpoke]: Main(N): group -1 out of range 0 to 23"},
+        // Past the SoC's groups: other blocks of the SoC, or memory.
+        {{"24", "3", "8"}, "ERROR[pinpoke]: Main(N): group 24 out of range 0 to 23"},
+        {{"60906", "3", "8"}, "ERROR[pinpoke]: Main(N): group 60906 out of range 0 to 23"},
     };
     boardsim::clear_trace();
     for (const auto& c : cases) {
@@ -148,6 +150,28 @@ TEST_F(PinpokeTool, PinOrGroupOutOfRangeIsRefusedUntouched) {
         EXPECT_EQ(Lines{c.line}, without_source_lines(run.lines));
     }
     EXPECT_TRUE(boardsim::trace_lines().empty());
+}
+
+TEST_F(PinpokeTool, EveryPinOfTheFirstAndLastGroupReadsAndDrives) {
+    for (unsigned group : {0u, 23u}) {
+        for (unsigned pin = 0; pin < 8; ++pin) {
+            const std::string g = std::to_string(group), p = std::to_string(pin), bit = std::to_string(1u << pin);
+            SCOPED_TRACE(g + " " + p);
+            char mask[16];
+            snprintf(mask, sizeof mask, "(0x%X)", 1u << pin);
+            const std::string header = "INFO[pinpoke]: Group, Pin = " + g + ", " + p + mask;
+            ProgramRun run = pinpoke({g, p, bit});
+            EXPECT_EQ(0, run.status);
+            EXPECT_EQ((Lines{header, "INFO[pinpoke]: Output = " + bit}), run.lines);
+            EXPECT_EQ(1, boardsim::gpio_driven_level(group, pin));
+
+            boardsim::gpio_set_input(group, pin, true);
+            run = pinpoke({g, p});
+            EXPECT_EQ(0, run.status);
+            EXPECT_EQ((Lines{header, "INFO[pinpoke]: Input: " + bit}), run.lines);
+            EXPECT_EQ(-1, boardsim::gpio_driven_level(group, pin));
+        }
+    }
 }
 
 }  // namespace
