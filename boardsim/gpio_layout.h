@@ -11,12 +11,14 @@
 #pragma once
 #include <cstdint>
 
+#include "Pinpoke.h"
+
 namespace boardsim {
 namespace gpio {
 
 const uint32_t kBank0 = 0x12150000;
 const uint32_t kBankSize = 0x10000;
-const unsigned kGroups = 24;  // groups 0 to 23
+const unsigned kGroups = Pinpoke::kGroups;  // 0 to 23: the groups the programs take
 
 const uint32_t kLatch = 0x000;
 const uint32_t kDir = 0x400;
@@ -24,7 +26,7 @@ const uint32_t kIntEnable = 0x410;
 const uint32_t kPending = 0x414;
 const uint32_t kIntClear = 0x41C;
 
-inline uint32_t bank(unsigned group) { return kBank0 + group * kBankSize; }
+constexpr uint32_t bank(unsigned group) { return kBank0 + group * kBankSize; }
 
 // One word per group: the input levels, bit n = pin n; null when the state
 // file cannot be had.

@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "board_codes.h"
@@ -103,6 +105,12 @@ std::string host_path(const char* system_path) {
     std::string p = system_path;
     if (p.empty() || p[0] != '/') return p;
     return root() + p;
+}
+
+bool socket_path_fits(const char* prog, const std::string& dir, const char* system_path) {
+    if (dir.size() + strlen(system_path) < sizeof(sockaddr_un::sun_path)) return true;
+    fprintf(stderr, "%s: %s is too long for the daemon's socket path\n", prog, dir.c_str());
+    return false;
 }
 
 std::string state_path(const std::string& rel) { return root() + "/sim/" + rel; }

@@ -23,6 +23,12 @@ unsigned root_epoch();
 // A system path ("/etc/board_info") under the simulated root.
 std::string host_path(const char* system_path);
 
+// Whether the socket at system_path ("/var/rigman_mq") under the root dir
+// fits a socket address whole. Cut short, its path could be another root's
+// socket; then false, and "<prog>: <dir> is too long for the daemon's socket
+// path" on standard error.
+bool socket_path_fits(const char* prog, const std::string& dir, const char* system_path);
+
 // A state file of the simulated hardware (relative to the root).
 std::string state_path(const std::string& rel);
 

@@ -1,4 +1,5 @@
 // The SoC's address map: which register blocks are modelled.
+#include "boardsim/gpio_layout.h"
 #include "boardsim/register_model.h"
 #include "boardsim/soc_models.h"
 
@@ -16,7 +17,7 @@ const ModelRange kSocMap[] = {
     {0x120C0000, 0x120C1000, i2c_controller_model},
     {0x120E0110, 0x120E0118, tsensor_model},
     {0x120F0000, 0x120F1000, pinmux_model},
-    {0x12150000, 0x122D0000, gpio_model},  // GPIO groups 0 to 23
+    {gpio::kBank0, gpio::bank(gpio::kGroups), gpio_model},
 };
 
 }  // namespace

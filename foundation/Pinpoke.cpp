@@ -6,7 +6,7 @@
 #define ZZ_LOG_TAG "Pinpoke"
 #include "log_printers.h"
 
-const uint32_t Pinpoke::kLastGroup;
+const uint32_t Pinpoke::kGroups;
 
 static const uint32_t kBank0 = 0x12150000;
 static const uint32_t kMaxMask = 0xFF;  // a wider mask would reach the registers above the data window
@@ -48,7 +48,7 @@ bool Pinpoke::Create() {
         __log_print_error("%s(%d): unexpected value, mMask = 0x%X", __FUNCTION__, __LINE__, mMask);
         return false;
     }
-    if (mGroup > kLastGroup) {
+    if (mGroup >= kGroups) {
         __log_print_error("%s(%d): unexpected value, mGroup = %u", __FUNCTION__, __LINE__, mGroup);
         return false;
     }

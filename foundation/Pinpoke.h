@@ -6,8 +6,9 @@
 // Set mGroup and mMask, Create, use, then Destroy (or let the destructor).
 class Pinpoke {
 public:
-    // The last group whose bank still lies inside the 32-bit address space.
-    static const uint32_t kLastGroup = 0xEDEA;
+    // The SoC's GPIO groups, 0 to 23: the banks past them belong to other
+    // blocks of the SoC, or to memory.
+    static const uint32_t kGroups = 24;
 
     Pinpoke();
     virtual ~Pinpoke();

@@ -1,6 +1,7 @@
 // pinpoke: reads or drives one pin of one SoC GPIO group.
 //   pinpoke group pin value   makes the pin an output and writes the value
 //   pinpoke group pin         makes the pin an input and prints its level
+#include <climits>
 #include <cstdlib>
 
 #include "Pinpoke.h"
@@ -9,27 +10,47 @@
 #define ZZ_LOG_TAG "pinpoke"
 #include "log_printers.h"
 
-static const int kLastPin = 7;
-
 static void Usage() { __log_print_info("Usage: group pin value | group pin"); }
+
+// What each argument may be, in command-line order. A group past the SoC's
+// would reach another block of the SoC or memory, a pin past 7 the group's
+// direction and interrupt registers.
+static const struct {
+    const char* name;
+    long long first, last;
+} kArguments[] = {
+    {"group", 0, Pinpoke::kGroups - 1},
+    {"pin", 0, 7},
+    {"value", INT_MIN, INT_MAX},
+};
+
+// text read as atoi reads it (decimal with an optional sign; text that is not
+// a number reads as 0), when it lies within first to last. Read wider than an
+// int, so that a number past an int's range, which atoi would wrap into any
+// range, is out of range too.
+static bool read_number(const char* text, long long first, long long last, int* number) {
+    const long long wide = strtoll(text, nullptr, 10);  // past its own range: its limit, past any int's too
+    if (wide < first || wide > last) return false;
+    *number = (int)wide;
+    return true;
+}
 
 static int Main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
         Usage();
         return 1;
     }
-    int pin = atoi(argv[2]);
-    int group = atoi(argv[1]);
-    // Refused before any register is touched: a pin past 7 would put the data
-    // window on the group's direction and interrupt registers.
-    if (pin < 0 || pin > kLastPin) {
-        __log_print_error("%s(%d): pin %d out of range 0 to %d", __FUNCTION__, __LINE__, pin, kLastPin);
-        return 1;
+    // All of them refused before any register is touched.
+    int numbers[3] = {0, 0, 0};
+    for (int i = 0; i < argc - 1; ++i) {
+        if (!read_number(argv[i + 1], kArguments[i].first, kArguments[i].last, &numbers[i])) {
+            __log_print_error("%s(%d): %s %s out of range %lld to %lld", __FUNCTION__, __LINE__, kArguments[i].name,
+                              argv[i + 1], kArguments[i].first, kArguments[i].last);
+            return 1;
+        }
     }
-    if (group < 0 || (unsigned)group > Pinpoke::kLastGroup) {
-        __log_print_error("%s(%d): group %d out of range 0 to %u", __FUNCTION__, __LINE__, group, Pinpoke::kLastGroup);
-        return 1;
-    }
+    const int group = numbers[0];
+    const int pin = numbers[1];
 
     Pinpoke gpio;
     gpio.mMask = 1u << pin;
@@ -40,7 +61,7 @@ static int Main(int argc, char** argv) {
     gpio.Create();
     if (argc == 4) {
         gpio.SetOutput();
-        unsigned value = (unsigned)atoi(argv[3]);
+        unsigned value = (unsigned)numbers[2];
         __log_print_info("Output = %u", value);
         gpio.Write(value);
     } else {

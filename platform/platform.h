@@ -13,6 +13,12 @@ namespace platform {
 // "/var/rigman_mq", "/dev/i2c-0", ...).
 std::string path(const char* system_path);
 
+// Whether the socket at one of the system's fixed paths can be bound and
+// reached at its whole path, as path() gives it: always on a board. A
+// simulated root can make it too long, and the path cut short could be
+// another root's socket: false then, said on standard error.
+bool socket_path_fits(const char* system_path);
+
 // The physical-memory device: open, then map whole pages at a page-aligned
 // physical base. physmem_map gives nullptr on failure.
 int physmem_open(const char* device, int flags);

@@ -27,7 +27,13 @@ sockaddr_un socket_address(const std::string& path) {
 
 sockaddr_un daemon_address() { return socket_address(platform::path(message_queue_name)); }
 
+bool daemon_path_fits() { return platform::socket_path_fits(message_queue_name); }
+
 int connect_to_daemon() {
+    if (!daemon_path_fits()) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) {
         __log_print_error("%s(%d): socket failed, err=%d", __FUNCTION__, __LINE__, errno);

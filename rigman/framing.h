@@ -17,8 +17,12 @@ extern const char* message_queue_name;
 sockaddr_un socket_address(const std::string& path);
 // The address of the daemon's socket on this system.
 sockaddr_un daemon_address();
+// Whether that address holds the socket's whole path. When it does not (a
+// simulated root too long), a line on standard error says so, and nothing
+// binds or connects it: the path cut short could be another daemon's.
+bool daemon_path_fits();
 
-// A connected descriptor, or -1.
+// A connected descriptor, or -1 (with ENAMETOOLONG when the path does not fit).
 int connect_to_daemon();
 // Says goodbye, closes fd whatever happens, and returns -1.
 int disconnect_from_daemon(int fd);

@@ -24,10 +24,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s: %s exists already; it is left as it is\n", argv[0], dir.c_str());
         return 1;
     }
-    if (dir.size() + sizeof "/var/rigman_mq" > 108) {
-        fprintf(stderr, "%s: %s is too long for the daemon's socket path\n", argv[0], dir.c_str());
-        return 1;
-    }
+    if (!boardsim::socket_path_fits(argv[0], dir, "/var/rigman_mq")) return 1;
     std::string lines = std::string(argv[2]) + "\n" + (argc == 4 ? std::string(argv[3]) + "\n" : "");
     setenv("RIGMAN_SIM_ROOT", dir.c_str(), 1);
     boardsim::reload_root();

@@ -1,4 +1,7 @@
 #include "platform.h"
+
+#include <cerrno>
+
 #include "boardsim/devices.h"
 #include "boardsim/physmem.h"
 #include "boardsim/sim_clock.h"
@@ -7,6 +10,10 @@
 namespace platform {
 
 std::string path(const char* system_path) { return boardsim::host_path(system_path); }
+
+bool socket_path_fits(const char* system_path) {
+    return boardsim::socket_path_fits(program_invocation_name, boardsim::root(), system_path);
+}
 
 int physmem_open(const char* device, int flags) { return boardsim::physmem_open(device, flags); }
 void* physmem_map(int fd, uint32_t base, uint32_t length) { return boardsim::physmem_map(fd, base, length); }

@@ -1,6 +1,7 @@
 // The built pinpoke against the simulated GPIO groups.
 #include "boardsim/backdoor.h"
 #include "boardsim/gpio_backdoor.h"
+#include "files_under.h"
 #include "program.h"
 #include "sim_test.h"
 
@@ -11,12 +12,27 @@ using Lines = std::vector<std::string>;
 // A fresh simulated root per test; the tool runs against it as its own process.
 class PinpokeTool : public ::testing::Test {
 protected:
-    void SetUp() override { boardsim::make_root(); }
+    void SetUp() override { root_ = boardsim::make_root(); }
 
     // One run at the given log level, whatever the caller's environment holds.
     static ProgramRun pinpoke(const std::vector<std::string>& args, const char* level = "4") {
         return run_program("pinpoke/pinpoke", args, {std::string("TARN_LOG_LEVEL=") + level});
     }
+
+    // Every page of physical memory that the simulated board holds.
+    std::map<std::string, std::string> physical_pages() const { return files_under(root_ + "/sim/phys"); }
+    // The pages made, changed or gone since before.
+    std::vector<std::string> pages_changed_since(const std::map<std::string, std::string>& before) const {
+        std::map<std::string, std::string> now = physical_pages();
+        std::vector<std::string> changed;
+        for (const auto& page : now)
+            if (!before.count(page.first) || before.at(page.first) != page.second) changed.push_back(page.first);
+        for (const auto& page : before)
+            if (!now.count(page.first)) changed.push_back(page.first);
+        return changed;
+    }
+
+    std::string root_;
 };
 
 TEST_F(PinpokeTool, OutputRunDrivesThePinAndQuietsTheGroup) {
@@ -71,6 +87,8 @@ TEST_F(PinpokeTool, InputRunPrintsTheOutsideLevel) {
         {{"0", "0"}, 0, 0, true, "INFO[pinpoke]: Group, Pin = 0, 0(0x1)", "INFO[pinpoke]: Input: 1"},
         {{"0", "0"}, 0, 0, false, "INFO[pinpoke]: Group, Pin = 0, 0(0x1)", "INFO[pinpoke]: Input: 0"},
         {{"5", "3"}, 5, 3, true, "INFO[pinpoke]: Group, Pin = 5, 3(0x8)", "INFO[pinpoke]: Input: 8"},
+        // Text that is not a number reads as 0, a number followed by text as the number.
+        {{"none", "3rd"}, 0, 3, true, "INFO[pinpoke]: Group, Pin = 0, 3(0x8)", "INFO[pinpoke]: Input: 8"},
     };
     for (const auto& c : cases) {
         boardsim::gpio_set_input(c.group, c.pin, c.high);
@@ -79,7 +97,7 @@ TEST_F(PinpokeTool, InputRunPrintsTheOutsideLevel) {
         EXPECT_EQ((Lines{c.header, c.input}), run.lines);
         EXPECT_EQ(-1, boardsim::gpio_driven_level(c.group, c.pin));
     }
-    EXPECT_EQ(0xFEu, boardsim::gpio_direction(0));  // only pin 0 turned input
+    EXPECT_EQ(0xF6u, boardsim::gpio_direction(0));  // only pins 0 and 3 turned input
 }
 
 TEST_F(PinpokeTool, WrongArgumentCountPrintsUsage) {
@@ -130,24 +148,63 @@ TEST_F(PinpokeTool, UnmappableGroupIsReportedAndStillEndsWithZero) {
     EXPECT_TRUE(boardsim::trace_lines().empty());
 }
 
-TEST_F(PinpokeTool, PinOrGroupOutOfRangeIsRefusedUntouched) {
+TEST_F(PinpokeTool, NumberOutOfRangeIsRefusedWithEveryPageUntouched) {
+    const std::string group = "ERROR[pinpoke]: Main(N): group ";
+    const std::string pin = "ERROR[pinpoke]: Main(N): pin ";
+    const std::string value = "ERROR[pinpoke]: Main(N): value ";
     const struct {
         std::vector<std::string> args;
-        const char* line;
+        std::string line;
     } cases[] = {
-        {{"12", "8", "0"}, "ERROR[pinpoke]: Main(N): pin 8 out of range 0 to 7"},
-        {{"12", "31"}, "ERROR[pinpoke]: Main(N): pin 31 out of range 0 to 7"},
-        {{"12", "-1", "0"}, "ERROR[pinpoke]: Main(N): pin -1 out of range 0 to 7"},
-        {{"-1", "2", "0"}, "ERROR[pinpoke]: Main(N): group -1 out of range 0 to 60906"},
-        {{"60907", "2"}, "ERROR[pinpoke]: Main(N): group 60907 out of range 0 to 60906"},
+        {{"12", "8", "0"}, pin + "8 out of range 0 to 7"},
+        {{"12", "31"}, pin + "31 out of range 0 to 7"},
+        {{"12", "-1", "0"}, pin + "-1 out of range 0 to 7"},
+        {{"-1", "2", "0"}, group + "-1 out of range 0 to 23"},
+        // Past the SoC's groups: other blocks of the SoC, or memory.
+        {{"24", "3", "8"}, group + "24 out of range 0 to 23"},
+        {{"60906", "3", "8"}, group + "60906 out of range 0 to 23"},
+        // Past what an int holds, where atoi would wrap them into range.
+        {{"5", "4294967299", "8"}, pin + "4294967299 out of range 0 to 7"},
+        {{"5", "-4294967293", "8"}, pin + "-4294967293 out of range 0 to 7"},
+        {{"4294967296", "3", "8"}, group + "4294967296 out of range 0 to 23"},
+        {{"4294967319", "3"}, group + "4294967319 out of range 0 to 23"},
+        {{"99999999999999999999", "3", "8"}, group + "99999999999999999999 out of range 0 to 23"},
+        {{"5", "3", "4294967299"}, value + "4294967299 out of range -2147483648 to 2147483647"},
+        {{"5", "3", "-2147483649"}, value + "-2147483649 out of range -2147483648 to 2147483647"},
     };
+    // The groups that the wrapped numbers reach, as a board leaves them.
+    for (unsigned g : {0u, 5u, 23u}) boardsim::gpio_seed(g, 0, 0xFF, 0xFF);
     boardsim::clear_trace();
     for (const auto& c : cases) {
+        const auto pages = physical_pages();
         ProgramRun run = pinpoke(c.args);
-        EXPECT_EQ(1, run.status);
+        EXPECT_EQ(1, run.status) << c.line;
         EXPECT_EQ(Lines{c.line}, without_source_lines(run.lines));
+        EXPECT_EQ(std::vector<std::string>{}, pages_changed_since(pages)) << c.line;
     }
     EXPECT_TRUE(boardsim::trace_lines().empty());
+}
+
+TEST_F(PinpokeTool, EveryPinOfTheFirstAndLastGroupReadsAndDrives) {
+    for (unsigned group : {0u, 23u}) {
+        for (unsigned pin = 0; pin < 8; ++pin) {
+            const std::string g = std::to_string(group), p = std::to_string(pin), bit = std::to_string(1u << pin);
+            SCOPED_TRACE(g + " " + p);
+            char mask[16];
+            snprintf(mask, sizeof mask, "(0x%X)", 1u << pin);
+            const std::string header = "INFO[pinpoke]: Group, Pin = " + g + ", " + p + mask;
+            ProgramRun run = pinpoke({g, p, bit});
+            EXPECT_EQ(0, run.status);
+            EXPECT_EQ((Lines{header, "INFO[pinpoke]: Output = " + bit}), run.lines);
+            EXPECT_EQ(1, boardsim::gpio_driven_level(group, pin));
+
+            boardsim::gpio_set_input(group, pin, true);
+            run = pinpoke({g, p});
+            EXPECT_EQ(0, run.status);
+            EXPECT_EQ((Lines{header, "INFO[pinpoke]: Input: " + bit}), run.lines);
+            EXPECT_EQ(-1, boardsim::gpio_driven_level(group, pin));
+        }
+    }
 }
 
 }  // namespace

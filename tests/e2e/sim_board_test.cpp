@@ -20,26 +20,13 @@
 #include "boardsim/sim_clock.h"
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
+#include "files_under.h"
 #include "hang_bounds.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-// Every file under dir, by its path relative to dir, with its contents (the
-// size alone of a large one: the trace's room).
-std::map<std::string, std::string> files_under(const std::string& dir) {
-    const uintmax_t kLarge = 1 << 20;
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
-        std::string text = std::to_string(e.file_size()) + " bytes";
-        if (e.file_size() < kLarge) boardsim::read_file(e.path().string(), &text);
-        files[fs::relative(e.path(), dir).string()] = text;
-    }
-    return files;
-}
 
 Bytes from_hex(const std::string& hex) {
     Bytes b;

@@ -22,7 +22,8 @@ static std::vector<std::string> emulator() {
 }
 
 pid_t start_program(const std::string& path, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed) {
+                    const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed,
+                    int err_fd) {
     static const std::vector<std::string> prefix = emulator();
     std::string exe = program_path(path);
     std::vector<char*> argv;
@@ -33,6 +34,7 @@ pid_t start_program(const std::string& path, const std::vector<std::string>& arg
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out_fd, 1);
+        if (err_fd >= 0) dup2(err_fd, 2);
         if (out_fd != 1) close(out_fd);
         for (int fd : closed) close(fd);
         for (const std::string& e : env) putenv(strdup(e.c_str()));

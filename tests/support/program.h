@@ -16,11 +16,12 @@ struct ProgramRun {
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {});
 
-// Starts a built program with its standard output on out_fd and the
-// descriptors in closed closed, and returns its pid (-1 when it cannot be
-// started); the caller waits for it.
+// Starts a built program with its standard output on out_fd (its standard
+// error too on err_fd, when given) and the descriptors in closed closed, and
+// returns its pid (-1 when it cannot be started); the caller waits for it.
 pid_t start_program(const std::string& path, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed = {});
+                    const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed = {},
+                    int err_fd = -1);
 
 // The absolute path of a built program.
 std::string program_path(const std::string& path);

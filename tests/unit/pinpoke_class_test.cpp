@@ -179,8 +179,9 @@ TEST_F(PinpokeClass, OutOfRangeGroupOrMaskIsRefusedBeforeAnyAccess) {
     } cases[] = {
         {12, 0x100, "ERROR[Pinpoke]: Create(N): unexpected value, mMask = 0x100"},
         {0, 0xFFFFFFFF, "ERROR[Pinpoke]: Create(N): unexpected value, mMask = 0xFFFFFFFF"},
+        {24, 0x01, "ERROR[Pinpoke]: Create(N): unexpected value, mGroup = 24"},  // past the SoC's groups
+        {0xEDEA, 0x01, "ERROR[Pinpoke]: Create(N): unexpected value, mGroup = 60906"},
         {0xEDEB, 0x01, "ERROR[Pinpoke]: Create(N): unexpected value, mGroup = 60907"},  // bank would wrap to 0
-        {0x10000, 0x01, "ERROR[Pinpoke]: Create(N): unexpected value, mGroup = 65536"},
     };
     boardsim::clear_trace();
     for (const auto& c : cases) {
@@ -192,11 +193,11 @@ TEST_F(PinpokeClass, OutOfRangeGroupOrMaskIsRefusedBeforeAnyAccess) {
     }
     EXPECT_TRUE(boardsim::trace_lines().empty());
 
-    Pinpoke last;  // the last whole bank below 4 GiB
-    last.mGroup = Pinpoke::kLastGroup;
+    Pinpoke last;  // the SoC's last group
+    last.mGroup = 23;
     last.mMask = 0x01;
     EXPECT_TRUE(last.Create());
-    EXPECT_EQ(0xFFFF0000u, last.mBase);
+    EXPECT_EQ(0x122C0000u, last.mBase);
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// A simulated root too long for the daemon's socket path: bound or connected,
+// the path would be cut short, and the cut path can be another root's socket.
+// The daemon and the client refuse such a root with simroot's line; the
+// longest root that fits still serves.
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "boardsim/backdoor.h"
+#include "boardsim/board_fitting.h"
+#include "boardsim/sim_root.h"
+#include "daemon_fixture.h"
+#include "framing.h"
+#include "hang_bounds.h"
+#include "sim_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const size_t kSocketPath = sizeof "/var/rigman_mq" - 1;
+const size_t kWhole = sizeof(sockaddr_un::sun_path) - 1;  // what a socket address holds of a path
+
+// Root lengths around the limit: the longest that fits, one too long (the
+// path cut inside the root), the root itself the cut path, and a root whose
+// cut path lies beside it, where another root's socket can be.
+const struct {
+    size_t length;
+    bool fits;
+} kRoots[] = {
+    {kWhole - kSocketPath, true},
+    {kWhole - kSocketPath + 1, false},
+    {kWhole, false},
+    {kWhole + 33, false},
+};
+
+// Takes every connection made to path and closes it at once, in a thread of
+// its own, counting them.
+class Listener {
+public:
+    explicit Listener(const std::string& path) : path_(path) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr = __rigman_detail__::socket_address(path);
+        if (bind(fd_, (sockaddr*)&addr, sizeof addr) != 0 || listen(fd_, 5) != 0) ADD_FAILURE() << "cannot listen";
+        thread_ = std::thread([this] {
+            for (int fd; (fd = accept(fd_, nullptr, nullptr)) >= 0; close(fd)) ++taken_;
+        });
+    }
+    ~Listener() {
+        shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        close(fd_);
+        unlink(path_.c_str());
+    }
+    int taken() const { return taken_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::atomic<int> taken_{0};
+    std::thread thread_;
+};
+
+class LongRoot : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = boardsim::make_root(); }
+    void TearDown() override { end_services(); }
+
+    // A root of length characters in the test's directory, laid out; each of
+    // a letter of its own, so that none is the cut path of another.
+    std::string root_of_length(size_t length) {
+        std::string root = dir_ + "/" + std::string(length - dir_.size() - 1, (char)('a' + roots_++));
+        EXPECT_TRUE(boardsim::lay_out_root(root, "WREN4HDMI_V14\n"));
+        return root;
+    }
+
+    // One run of rigman on root, its log silenced: what it prints on standard
+    // output and error, and its status in *status.
+    Lines rigman(const std::vector<std::string>& args, const std::string& root, int* status) const {
+        const std::string out = dir_ + "/out";
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        pid_t pid = start_program("rigman/rigman", args,
+                                  {"RIGMAN_SIM_ROOT=" + root, "TARN_LOG_LEVEL=9", "RIGMAN_SIM_TIME_SCALE=0"}, fd, {}, fd);
+        close(fd);
+        *status = -1;
+        int wait_status;
+        if (pid > 0 && reaped_within(pid, &wait_status) && WIFEXITED(wait_status)) *status = WEXITSTATUS(wait_status);
+        std::string text;
+        boardsim::read_file(out, &text);
+        return plain_lines(text);
+    }
+
+    static std::string refusal(const std::string& root) {
+        return program_path("rigman/rigman") + ": " + root + " is too long for the daemon's socket path";
+    }
+
+    // The sockets in the test's directory.
+    std::vector<std::string> sockets() const {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
+            if (e.is_socket(ec)) found.push_back(e.path().string());
+        return found;
+    }
+
+    // Ends every daemon that serves a socket in the test's directory, so that
+    // none outlives the test.
+    void end_services() const {
+        for (const std::string& path : sockets()) {
+            eventually(
+                [&] {
+                    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    sockaddr_un addr = __rigman_detail__::socket_address(path);
+                    ucred peer = {};
+                    socklen_t len = sizeof peer;
+                    bool served = connect(fd, (sockaddr*)&addr, sizeof addr) == 0 &&
+                                  getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0;
+                    close(fd);
+                    if (!served || peer.pid == getpid()) return true;
+                    // A connection made during the hand-over names the starter, which has gone.
+                    if (kill(peer.pid, SIGTERM) == 0) eventually([&] { return ended(peer.pid); }, kHangBound);
+                    return false;
+                },
+                kHangBound);
+        }
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    }
+
+    std::string dir_;
+    int roots_ = 0;
+};
+
+TEST_F(LongRoot, DaemonDoesNotStartOnARootTooLongForItsSocket) {
+    for (const auto& r : kRoots) {
+        SCOPED_TRACE(r.length);
+        const std::string root = root_of_length(r.length);
+        int status;
+        const Lines lines = rigman({"--daemon"}, root, &status);
+        EXPECT_EQ(0, status);
+        if (r.fits) {
+            EXPECT_EQ(Lines{}, lines);
+            EXPECT_EQ(std::vector<std::string>{root + "/var/rigman_mq"}, sockets());
+        } else {
+            EXPECT_EQ(Lines{refusal(root)}, lines);
+            EXPECT_EQ(std::vector<std::string>{}, sockets()) << "nothing bound, at the cut path or elsewhere";
+        }
+        end_services();
+    }
+}
+
+TEST_F(LongRoot, ClientDoesNotConnectToTheCutPath) {
+    for (const auto& r : kRoots) {
+        SCOPED_TRACE(r.length);
+        const std::string root = root_of_length(r.length);
+        const std::string cut = (root + "/var/rigman_mq").substr(0, kWhole);
+        // Where a daemon bound at the cut path would listen; the root itself
+        // when the cut leaves only the root.
+        std::unique_ptr<Listener> listener;
+        if (cut != root) listener.reset(new Listener(cut));
+        int status;
+        const Lines lines = rigman({"--board_type"}, root, &status);
+        EXPECT_EQ(0, status);
+        EXPECT_EQ(r.fits ? Lines{} : Lines{refusal(root)}, lines);
+        if (listener) {
+            EXPECT_EQ(r.fits ? 1 : 0, listener->taken());
+        }
+    }
+}
+
+}  // namespace
