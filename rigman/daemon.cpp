@@ -261,7 +261,6 @@ private:
         // pass began. Nothing is ready; the next pass fits what it holds to
         // the limit. A limit that leaves not even the listener and the timer
         // pauses the service instead of spinning.
-        for (pollfd& p : watch_) p.revents = 0;
         count_room(count_descriptors());
         if (2 + room_ > limit_) {
             const timespec pause = {(time_t)kAcceptPause.count(), 0};
