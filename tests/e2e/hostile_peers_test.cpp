@@ -54,6 +54,15 @@ int open_descriptors(pid_t pid) {
     return n;
 }
 
+// Whether the process runs and holds no more than n descriptors once the
+// board's work of the moment (a file it reads, say, from its reserve) is done.
+bool holds_at_most(pid_t pid, int n) {
+    return eventually([&] {
+        const int open_now = open_descriptors(pid);
+        return open_now >= 0 && open_now <= n;
+    });
+}
+
 // A connection that does not wait for the backlog: -1 when it is full.
 int connect_without_waiting() {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -215,7 +224,7 @@ std::string HostilePeers::descriptor_exhaustion() {
     std::vector<int> peers = crowd();
     EXPECT_LT(peers.size(), 64u) << "the daemon's room and its backlog hold fewer";
     EXPECT_TRUE(daemon_logged(shortage));
-    EXPECT_LE(open_descriptors(pid), 64 - 16) << "the reserve stays free";
+    EXPECT_TRUE(holds_at_most(pid, 64 - 16)) << "the reserve stays free";
     std::string log_path = root_ + "/daemon.log";
     struct stat log_before;
     stat(log_path.c_str(), &log_before);
@@ -234,7 +243,7 @@ std::string HostilePeers::descriptor_exhaustion() {
     EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) / 5) << "CPU over 3 s, in ticks";  // a spin takes all 3 s
     EXPECT_LT(log_after.st_size - log_before.st_size, 64 * 1024) << "log growth over 3 s";
     RecordProperty("cpu_ticks_over_3s", (int)ticks);
-    EXPECT_LE(open_descriptors(pid), 64 - 16);
+    EXPECT_TRUE(holds_at_most(pid, 64 - 16));
     EXPECT_EQ(1u, count_prefix(daemon_log(), shortage)) << "one line for one shortage";
     EXPECT_EQ(0u, count_prefix(daemon_log(), "ERROR[RIGMAN]: accept_one(N): accept failed")) << "no accept failed";
 
@@ -258,7 +267,7 @@ std::string HostilePeers::limit_lowered_at_run_time() {
     const std::string shortage = "ERROR[RIGMAN]: accepting(N): connection limit of ";
     std::vector<int> peers = crowd();
     EXPECT_TRUE(daemon_logged(shortage));
-    EXPECT_LE(open_descriptors(daemon_pid_), 40 - 16) << "the reserve stays free";
+    EXPECT_TRUE(holds_at_most(daemon_pid_, 40 - 16)) << "the reserve stays free";
     EXPECT_EQ(1u, count_prefix(daemon_log(), shortage));
     EXPECT_EQ(0u, count_prefix(daemon_log(), "ERROR[RIGMAN]: accept_one(N): accept failed")) << "no accept failed";
     close_all(peers);
@@ -304,7 +313,7 @@ std::string HostilePeers::limit_lowered_below_what_it_holds() {
             EXPECT_FALSE(closed_now(peers[i])) << "peer " << i << " of " << room << " kept";
         }
     }
-    EXPECT_LE(open_descriptors(daemon_pid_), 40 - 16) << "the reserve stays free";
+    EXPECT_TRUE(holds_at_most(daemon_pid_, 40 - 16)) << "the reserve stays free";
     EXPECT_FALSE(ended(daemon_pid_));
     for (int i = 0; i < 3; ++i) close(peers[i]);
     peers.erase(peers.begin(), peers.begin() + 3);
