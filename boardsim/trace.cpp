@@ -92,6 +92,9 @@ std::vector<std::string> trace_lines() {
     std::string text((size_t)std::min<uint64_t>(__atomic_load_n(len, __ATOMIC_SEQ_CST), kRoom), '\0');
     ssize_t got = pread(f.fd, &text[0], text.size(), 0);
     text.resize(got > 0 ? (size_t)got : 0);
+    // Zeros are no text: room a line has taken but not written yet, or lines
+    // a clear that ran beside another process's tracing wiped, newline too.
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
     size_t start = 0;
     while (start < text.size()) {
         size_t stop = std::min(text.find('\n', start), text.size());

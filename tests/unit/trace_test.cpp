@@ -1,11 +1,13 @@
 // The trace that every process of a root appends to: lines that cross the
 // windows a process maps, from several processes at once, all kept whole.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
 #include <string>
 
+#include "boardsim/sim_root.h"
 #include "boardsim/trace.h"
 #include "hang_bounds.h"
 #include "sim_test.h"
@@ -45,6 +47,19 @@ TEST_F(Trace, LinesOfSeveralProcessesAcrossManyWindowsAreKeptWhole) {
     EXPECT_TRUE(boardsim::trace_lines().empty());
     boardsim::trace("after clearing");
     EXPECT_EQ(std::vector<std::string>{"after clearing"}, boardsim::trace_lines());
+}
+
+// A clear that runs while another process traces wipes that process's first
+// lines, newlines too, after it wrote them: the line after them is whole.
+TEST_F(Trace, LinesAfterOnesAClearWipedAreWhole) {
+    boardsim::trace("written during the clear");
+    boardsim::trace("after it");
+    int fd = open(boardsim::state_path("trace").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string zeros(sizeof "written during the clear", '\0');
+    ASSERT_EQ((ssize_t)zeros.size(), pwrite(fd, zeros.data(), zeros.size(), 0));
+    close(fd);
+    EXPECT_EQ(std::vector<std::string>{"after it"}, boardsim::trace_lines());
 }
 
 }  // namespace
