@@ -6,19 +6,20 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <regex>
-#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <poll.h>
+#include <regex>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "boardsim/backdoor.h"
@@ -268,31 +269,37 @@ TEST_P(Lynx40StalledOutput, FormatHooksNeverHoldTheService) {
 // each has seen it).
 class OtherWriters {
 public:
-    OtherWriters(const std::string& fifo, int reader, int count) : reader_(reader) {
-        for (int i = 0; i < count; ++i)
-            threads_.emplace_back([this, fifo, i] {
+    OtherWriters(const std::string& fifo, int reader, int count) : reader_(reader), count_(count) {
+        for (int i = 0; i < count; ++i) {
+            std::shared_ptr<Progress> progress = progress_;
+            std::thread([progress, fifo, i] {
                 int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
                 const std::string record = "W" + std::to_string(i) + ":" + std::string(508, 'w') + "\n";
-                while (fd >= 0 && !stop_ && write(fd, record.data(), record.size()) > 0) {
+                while (fd >= 0 && !progress->stop && write(fd, record.data(), record.size()) > 0) {
                 }
                 if (fd >= 0) close(fd);
-                ++ended_;
-            });
+                ++progress->ended;
+            }).detach();
+        }
     }
     ~OtherWriters() {
-        stop_ = true;
+        progress_->stop = true;
         eventually([&] {
             drain(reader_);
-            return ended_ == (int)threads_.size();
+            return progress_->ended == count_;
         });
-        for (std::thread& t : threads_) t.detach();
     }
 
 private:
+    // Shared with the writers: one that a failed test leaves waiting still
+    // has it once this object is gone.
+    struct Progress {
+        std::atomic<bool> stop{false};
+        std::atomic<int> ended{0};
+    };
     int reader_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> ended_{0};
-    std::vector<std::thread> threads_;
+    int count_;
+    std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
 };
 
 // A bad record on a fresh connection, sent without waiting for anything.
