@@ -259,8 +259,11 @@ bool HI3531ASOC_MCU::hi_i2c_read_bytes(unsigned char addr, unsigned char* buf, u
     unsigned int level = readl(kRxLevel);
     if (level != n) {
         __log_print_error("hi_i2c_read_bytes failed, (%d != %d)", level, n);
-        // A refused read leaves no abort behind for the next transfer to fail on.
+        // A refused read leaves no abort behind for the next transfer to fail
+        // on, and a short one no bytes: every access writes before it reads,
+        // and the idle wait takes a non-empty receive FIFO for a busy bus.
         Aborted("int_raw_status", false);
+        DrainRxFifo();
         return false;
     }
     for (unsigned int i = 0; i < n; ++i) buf[i] = (unsigned char)(readl(kData) & 0xFF);

@@ -13,6 +13,13 @@ using Bytes = std::vector<unsigned char>;
 
 const uint32_t kController = 0x120C0000;
 
+// A byte as the trace shows it.
+std::string hex_byte(unsigned value) {
+    char text[3];
+    snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
+}
+
 class McuTransfer : public McuTest {
 protected:
     // The register file holds 0, 1, 2, ... and the next read starts at offset.
@@ -145,20 +152,37 @@ TEST_F(McuTransfer, StuckControllerTimesOutAndMovesNothing) {
     EXPECT_TRUE(mcu_.i2c_write_bytes(0x64, frame.data(), 2));
 }
 
-TEST_F(McuTransfer, ShortReadFailsAfterTwoLevelChecksAndIsDrainedNextTime) {
+// Whatever part of the read came in, the failed read takes it out again: the
+// next transfer, a write above all (every access writes first), finds the
+// controller idle and empty.
+TEST_F(McuTransfer, ShortReadFailsAfterTwoLevelChecksAndLeavesNothingBehind) {
     start();
-    point_register_file_at(0x20);
-    boardsim::set_i2c_short_read(0x64, 5);
-    Bytes buf(7);
-    Lines lines = logged([&] { EXPECT_FALSE(mcu_.i2c_read_bytes(0x64, buf.data(), 7)); });
-    EXPECT_EQ(Lines{"ERROR[HI3531ASOC_MCU]: hi_i2c_read_bytes failed, (5 != 7)"}, lines);
-    EXPECT_EQ((Lines{"i2c r 0x64 20 21 22 23 24 -- --", "sleep 8000", "sleep 8000"}), boardsim::trace_lines());
-    EXPECT_EQ(0u, boardsim::i2c_aborts_cleared());  // nothing was aborted
+    const unsigned asked = 7;
+    for (unsigned delivered = 1; delivered < asked; ++delivered) {
+        SCOPED_TRACE(std::to_string(delivered) + " of " + std::to_string(asked) + " delivered");
+        point_register_file_at(0x20);
+        boardsim::set_i2c_short_read(0x64, delivered);
+        Bytes buf(asked);
+        Lines lines = logged([&] { EXPECT_FALSE(mcu_.i2c_read_bytes(0x64, buf.data(), asked)); });
+        EXPECT_EQ((Lines{"ERROR[HI3531ASOC_MCU]: hi_i2c_read_bytes failed, (" + std::to_string(delivered) + " != 7)",
+                         "DEBUG[HI3531ASOC_MCU]: Clearing I2C FIFO..."}),
+                  lines);
+        std::string read = "i2c r 0x64";
+        for (unsigned i = 0; i < asked; ++i) read += i < delivered ? " " + hex_byte(0x20 + i) : " --";
+        EXPECT_EQ((Lines{read, "sleep 8000", "sleep 8000"}), boardsim::trace_lines());
+        EXPECT_EQ(0u, boardsim::phys_peek(kController + 0x78));
 
-    boardsim::clear_i2c_faults(0x64);
-    lines = logged([&] { EXPECT_TRUE(mcu_.i2c_read_bytes(0x64, buf.data(), 2)); });
-    EXPECT_EQ(Lines{"DEBUG[HI3531ASOC_MCU]: Clearing I2C FIFO..."}, lines);
-    EXPECT_EQ((Bytes{0x25, 0x26}), Bytes(buf.begin(), buf.begin() + 2));
+        boardsim::clear_i2c_faults(0x64);
+        unsigned char offset = 0x40;
+        lines = logged([&] {
+            EXPECT_TRUE(mcu_.i2c_write_bytes(0x64, &offset, 1));
+            EXPECT_TRUE(mcu_.i2c_read_bytes(0x64, buf.data(), 2));
+        });
+        EXPECT_EQ(Lines{}, lines);
+        EXPECT_EQ((Bytes{0x40, 0x41}), Bytes(buf.begin(), buf.begin() + 2));
+        EXPECT_EQ(0u, boardsim::phys_peek(kController + 0x78));
+    }
+    EXPECT_EQ(0u, boardsim::i2c_aborts_cleared());  // nothing was aborted
 }
 
 TEST_F(McuTransfer, DrainStopsAfter32Passes) {
