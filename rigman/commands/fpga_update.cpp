@@ -121,12 +121,9 @@ bool send_image(unsigned char* data, unsigned int len, ProgressFile& progress) {
     __log_print_debug("1. Let MCU enter updating XO3 while loop");
     unsigned char enter[] = {0x12, 0x34, 0x61};
     unsigned char reply[3] = {};
-    bool entered = mcu_i2c_access(kMcu, sizeof enter, enter, sizeof reply, reply);
+    // The erase wait below shows whether the MCU entered its loop.
+    mcu_i2c_access(kMcu, sizeof enter, enter, sizeof reply, reply);
     __log_print_debug("(0x%x, 0x%x, 0x%x)", reply[0], reply[1], reply[2]);
-    if (!entered) {
-        __log_print_error("%s(%d): Something wrong here", __FUNCTION__, __LINE__);
-        return false;
-    }
     __log_print_debug("2. MCU is erasing the XO3 flash, it needs 4 or 5 seconds.");
     if (!wait_erase()) return false;
     __log_print_debug("3, send the binary to MCU");

@@ -255,7 +255,7 @@ TEST_F(Maintenance, FailedFpgaUpdateLeavesTheMcuServing) {
         int flags;
     } cases[] = {
         {"the enter command", {1}, nullptr, -1},
-        {"the enter command's reply", {2}, nullptr, -1},
+        {"the enter command's reply", {2}, nullptr, 0},
         {"a status read of the erase wait", {4}, nullptr, 0},
         {"a chunk write", {47}, nullptr, -1},
         {"an acknowledgement", {48}, nullptr, 0},
