@@ -11,6 +11,7 @@
 //   ioctl /dev/i2c-0 0x706 0x64   request, argument
 #include "boardsim/i2c_bus.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "boardsim/faults.h"
@@ -58,7 +59,7 @@ bool refused(uint8_t addr8, uint32_t count) {
     std::string name = i2c_nak_fault(addr8);
     if (!fault(name.c_str())) return false;
     std::vector<unsigned long> nth = fault_numbers(name.c_str());
-    return nth.empty() || nth[0] == count;
+    return nth.empty() || std::find(nth.begin(), nth.end(), count) != nth.end();
 }
 
 void append_byte(std::string& text, uint8_t byte) {

@@ -57,7 +57,7 @@ bool i2c_write(uint8_t addr7, const uint8_t* data, size_t n);
 ssize_t i2c_read(uint8_t addr7, uint8_t* data, size_t n);
 
 // Bus faults, by device (8-bit form): one that does not acknowledge (text
-// empty: every transfer; N: only its Nth transfer counted from
+// empty: every transfer; numbers N ...: only its Nth transfers counted from
 // reset_i2c_transfer_count), and one whose reads deliver at most N bytes.
 std::string i2c_nak_fault(uint8_t addr8);
 std::string i2c_short_read_fault(uint8_t addr8);

@@ -98,9 +98,13 @@ void set_mcu_line(unsigned port, unsigned pin, uint8_t level) {
     set_line(mcu_state(), port, pin, level);
 }
 
-void set_i2c_nak(uint8_t dev, unsigned nth) {
+void set_i2c_nak(uint8_t dev, unsigned nth) { set_i2c_nak(dev, nth ? std::vector<unsigned>{nth} : std::vector<unsigned>{}); }
+
+void set_i2c_nak(uint8_t dev, const std::vector<unsigned>& transfers) {
     reset_i2c_transfer_count(dev);
-    set_fault(i2c_nak_fault(dev), nth ? std::to_string(nth) : "");
+    std::string numbers;
+    for (unsigned n : transfers) numbers += std::to_string(n) + " ";
+    set_fault(i2c_nak_fault(dev), numbers);
 }
 
 void set_i2c_short_read(uint8_t dev, unsigned delivered) {

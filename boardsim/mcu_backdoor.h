@@ -56,8 +56,9 @@ unsigned i2c_aborts_cleared();
 
 // Faults; each setter with false (or clear_i2c_faults) takes it away.
 // A device that does not acknowledge: every transfer (nth 0), or only its
-// nth transfer from now on.
+// nth transfer from now on, or only the transfers of these numbers.
 void set_i2c_nak(uint8_t dev, unsigned nth = 0);
+void set_i2c_nak(uint8_t dev, const std::vector<unsigned>& transfers);
 // A device whose reads deliver at most this many bytes.
 void set_i2c_short_read(uint8_t dev, unsigned delivered);
 void clear_i2c_faults(uint8_t dev);

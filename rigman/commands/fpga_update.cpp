@@ -38,6 +38,7 @@ const int kEraseMs = 2000;
 const int kPollMs = 20;
 const int kAckReads = 101;
 const unsigned int kEndMark = 2;
+const int kEndMarkTries = 3;
 const int kCompleteMs = 200;
 
 // "/var/xo3_progress.log", truncated at the start; each line written at once.
@@ -114,6 +115,43 @@ bool chunk_taken(unsigned int count) {
     return false;
 }
 
+// Steps 1 to 3: the MCU enters its update loop, erases the FPGA flash and
+// takes the data chunk by chunk; false at the first step that fails.
+bool send_image(unsigned char* data, unsigned int len, ProgressFile& progress) {
+    __log_print_debug("1. Let MCU enter updating XO3 while loop");
+    unsigned char enter[] = {0x12, 0x34, 0x61};
+    unsigned char reply[3] = {};
+    // The erase wait below shows whether the MCU entered its loop.
+    mcu_i2c_access(kMcu, sizeof enter, enter, sizeof reply, reply);
+    __log_print_debug("(0x%x, 0x%x, 0x%x)", reply[0], reply[1], reply[2]);
+    __log_print_debug("2. MCU is erasing the XO3 flash, it needs 4 or 5 seconds.");
+    if (!wait_erase()) return false;
+    __log_print_debug("3, send the binary to MCU");
+    for (unsigned int c = 0; c * kChunk < len;) {
+        i2c_access_XO3(kChannel, kChunk, data + c * kChunk, 0, nullptr);
+        if (c % kChunksPerProgressLine == 0) {
+            double p = c * (double)kChunk / len * 100.0;
+            __log_print_info("Progress... %.2f %%", p);
+            progress.line("%.2f%%", p);
+        }
+        ++c;
+        if (!chunk_taken(c)) return false;
+    }
+    return true;
+}
+
+// The end mark (any 2 bytes: the image's first two) ends the MCU's loop; a
+// refused one is sent again, kEndMarkTries times in all.
+bool end_loop(unsigned char* data) {
+    for (int tries = 1;; ++tries) {
+        if (i2c_access_XO3(kChannel, kEndMark, data, 0, nullptr)) return true;
+        if (tries == kEndMarkTries) break;
+        MySleep(kPollMs);
+    }
+    __log_print_error("%s(%d): Something wrong here", __FUNCTION__, __LINE__);
+    return false;
+}
+
 // Real-time clock, microseconds.
 uint64_t now_us() {
     struct timeval tv;
@@ -145,28 +183,15 @@ bool UpdateXO3(unsigned char* data, unsigned int len) {
 bool UpdateXO3_l(unsigned char* data, unsigned int len) {
     ProgressFile progress;
     progress.line("0%%");
-    __log_print_debug("1. Let MCU enter updating XO3 while loop");
-    unsigned char enter[] = {0x12, 0x34, 0x61};
-    unsigned char reply[3] = {};
-    mcu_i2c_access(kMcu, sizeof enter, enter, sizeof reply, reply);
-    __log_print_debug("(0x%x, 0x%x, 0x%x)", reply[0], reply[1], reply[2]);
-    __log_print_debug("2. MCU is erasing the XO3 flash, it needs 4 or 5 seconds.");
-    if (!wait_erase()) return false;
-    __log_print_debug("3, send the binary to MCU");
-    for (unsigned int c = 0; c * kChunk < len;) {
-        i2c_access_XO3(kChannel, kChunk, data + c * kChunk, 0, nullptr);
-        if (c % kChunksPerProgressLine == 0) {
-            double p = c * (double)kChunk / len * 100.0;
-            __log_print_info("Progress... %.2f %%", p);
-            progress.line("%.2f%%", p);
-        }
-        ++c;
-        if (!chunk_taken(c)) return false;
-    }
-    __log_print_debug("4: send any 2 bytes to tell the MCU end of binary data");
-    i2c_access_XO3(kChannel, kEndMark, data, 0, nullptr);
-    __log_print_debug("5: wait for complete");
+    // Once the enter command went out the MCU may be in its loop, whatever
+    // failed since: the end mark takes it out, so that it serves its other
+    // commands and the update can be run again.
+    bool sent = send_image(data, len, progress);
+    if (sent) __log_print_debug("4: send any 2 bytes to tell the MCU end of binary data");
+    if (!end_loop(data)) return false;
+    if (sent) __log_print_debug("5: wait for complete");
     MySleep(kCompleteMs);
+    if (!sent) return false;
     progress.line("100%%");
     return true;
 }

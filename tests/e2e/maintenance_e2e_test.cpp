@@ -239,6 +239,78 @@ TEST_F(Maintenance, FpgaFlashUpdate) {
     expect_serving();
 }
 
+// One refused transfer on the MCU's command channel at each step of an FPGA
+// update, or a fault of the MCU's update loop: the update answers 0 only with
+// the image in the FPGA flash; either way the MCU has left its update loop, so
+// it serves its commands and the same update, run again, programs the image.
+TEST_F(Maintenance, FailedFpgaUpdateLeavesTheMcuServing) {
+    // 41 chunks. On the channel: the enter command's frame and its reply (1,
+    // 2), the erase wait's four status reads (3 to 6), chunk k's write and
+    // acknowledgement (7 + 2k, 8 + 2k), the end mark (89).
+    const size_t kChunks = 41, kData = kChunks * 16;
+    const struct {
+        const char* step;
+        std::vector<unsigned> refused;  // transfers on the channel
+        void (*loop_fault)(bool on);    // when none is refused
+        int flags;
+    } cases[] = {
+        {"the enter command", {1}, nullptr, -1},
+        {"the enter command's reply", {2}, nullptr, 0},
+        {"a status read of the erase wait", {4}, nullptr, 0},
+        {"a chunk write", {47}, nullptr, -1},
+        {"an acknowledgement", {48}, nullptr, 0},
+        {"the last chunk", {87}, nullptr, -1},
+        {"the end mark, but for its last try", {89, 90}, nullptr, 0},
+        {"chunk 20 never taken", {}, [](bool on) { boardsim::set_fpga_no_ack(on, 20); }, -1},
+        {"an erase that never ends", {}, boardsim::set_fpga_stuck_erasing, -1},
+    };
+    start_daemon();
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const auto& c = cases[i];
+        Bytes image = bitstream(kChunks);
+        image[100] = (uint8_t)i;  // no image is the one before it
+        Bytes flash(image.begin(), image.begin() + kData);
+        flash.resize(kData + 16, 0xFF);
+        std::string path = file_of("xo3.bit", image);
+
+        if (c.loop_fault)
+            c.loop_fault(true);
+        else
+            boardsim::set_i2c_nak(0x66, c.refused);
+        Command update = command({"--mcu_burn_fpga_image", path});
+        if (c.loop_fault)
+            c.loop_fault(false);
+        else
+            boardsim::clear_i2c_faults(0x66);
+        EXPECT_EQ(flags(c.flags), update.client) << c.step;
+        if (c.flags == 0) {
+            EXPECT_EQ(flash, boardsim::fpga_flash(flash.size())) << c.step;
+        }
+
+        std::string major = std::to_string(i + 2);
+        EXPECT_EQ(flags(0), rigman({"--mcu_set_hwver", major, "7"}).lines) << c.step;
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = " + major + ".7"}, rigman({"--mcu_hwver"}).lines) << c.step;
+
+        Command again = command({"--mcu_burn_fpga_image", path});
+        EXPECT_EQ(flags(0), again.client) << c.step;
+        EXPECT_EQ(flash, boardsim::fpga_flash(flash.size())) << c.step;
+    }
+}
+
+// An end mark refused at every try leaves the MCU in its loop: a failure.
+TEST_F(Maintenance, FpgaUpdateWhoseEndMarkNeverGoesThroughFails) {
+    start_daemon();
+    boardsim::set_i2c_nak(0x66, {89, 90, 91});
+    Command update = command({"--mcu_burn_fpga_image", file_of("xo3.bit", bitstream(41))});
+    boardsim::clear_i2c_faults(0x66);
+    EXPECT_EQ(flags(-1), update.client);
+    EXPECT_EQ(Lines(3, "i2c w 0x66 nak"), with_prefix(maintenance_traffic(), "i2c w 0x66 nak"));
+    EXPECT_EQ(1u, count_prefix(update.daemon, "ERROR[RIGMAN]: end_loop(N): Something wrong here"));
+    std::string text;
+    ASSERT_TRUE(boardsim::read_file(boardsim::host_path("/var/xo3_progress.log"), &text));
+    EXPECT_EQ("0%\n0.00%\n39.02%\n78.05%\n", text);
+}
+
 // A FIFO at the progress file's path: without a reader, or with one that
 // never reads and is full before the update.
 struct ProgressFifo {

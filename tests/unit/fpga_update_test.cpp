@@ -27,11 +27,6 @@ protected:
         static const std::regex timing(R"(INFO\[RIGMAN\]: Spends \d+\.\d\d s to upgrade XO3)");
         return !daemon.empty() && std::regex_match(daemon.back(), timing);
     }
-    // An MCU left in its update loop: the end mark takes it out.
-    void end_update_loop() {
-        unsigned char mark[2] = {};
-        logged([&] { s_mcu.i2c_write_bytes(0x66, mark, sizeof mark); });
-    }
 };
 
 TEST_F(FpgaUpdate, DataLengthEndsAfterTheFirstAlignedAllOnesBlock) {
@@ -138,19 +133,25 @@ TEST_F(FpgaUpdate, MissingAcknowledgementOrEndlessEraseFails) {
         void (*inject)(bool on);
         const char* progress;
         const char* failing;  // the function that reports it
+        const char* ends;     // the update loop, left at the end mark
     } cases[] = {
-        {"chunk 3 never taken", [](bool on) { boardsim::set_fpga_no_ack(on, 3); }, "0%\n0.00%\n", "chunk_taken"},
-        {"erase never ends", boardsim::set_fpga_stuck_erasing, "0%\n", "wait_erase"},
+        {"chunk 3 never taken", [](bool on) { boardsim::set_fpga_no_ack(on, 3); }, "0%\n0.00%\n", "chunk_taken",
+         "fpga update ends, 3 chunks"},
+        {"erase never ends", boardsim::set_fpga_stuck_erasing, "0%\n", "wait_erase", "fpga update ends, 0 chunks"},
     };
     for (const auto& c : cases) {
         c.inject(true);
+        boardsim::clear_trace();
         Exchange r = burn(image);
         EXPECT_EQ(-1, r.resp.u.flags) << c.what;
         EXPECT_EQ("ERROR[RIGMAN]: " + std::string(c.failing) + "(N): Something wrong here", r.daemon.end()[-2]);
         EXPECT_TRUE(spent(r.daemon));
         EXPECT_EQ(c.progress, progress_file()) << c.what;
         c.inject(false);
-        end_update_loop();
+        // Out of the loop as after a finished update: the end mark, then the wait for the MCU.
+        Lines trace = boardsim::trace_lines();
+        EXPECT_EQ((Lines{"i2c w 0x66 FF FF", c.ends, "sleep 8000", "sleep 200000"}), Lines(trace.end() - 4, trace.end()))
+            << c.what;
     }
 }
 
