@@ -408,16 +408,21 @@ const uint32_t kId = 0x506;
 
 bool on_parse(req_t& req, resp_t&) { return parse_words_and_bytes(req, kId, 0); }
 
-// No status: the 12 answer bytes stay as the daemon cleared them.
+// The answer keeps its 12 bytes; the first word is the status, 0 when the
+// MCU took the bytes.
 bool on_req(req_t& req, resp_t& resp) {
     answer(req, resp, kStorageSize);
-    if (carries(req, kStorageSize)) store_bytes(kStorage, req.u.xxx_mcu_storage, kStorageSize);
+    resp.u.flags = -1;
+    if (carries(req, kStorageSize) && store_bytes(kStorage, req.u.xxx_mcu_storage, kStorageSize)) resp.u.flags = 0;
     return true;
 }
 
 bool on_resp(req_t&, resp_t& resp) {
     if (!answers(resp, kId)) return false;
-    __log_print_info("xxx_mcu_set_storage success");
+    if (resp.u.flags != 0)
+        __log_print_error("%s(%d): xxx_mcu_set_storage failed", kPrinter, __LINE__);
+    else
+        __log_print_info("xxx_mcu_set_storage success");
     return true;
 }
 
@@ -429,21 +434,24 @@ const uint32_t kId = 0x507;
 
 bool on_parse(req_t& req, resp_t&) { return parse_nothing(req, kId, kStorageSize); }
 
-// Twelve zeros when the storage could not be read.
+// No bytes when the storage could not be read.
 bool on_req(req_t& req, resp_t& resp) {
-    answer(req, resp, kStorageSize);
-    u8* out = resp.u.xxx_mcu_storage;
-    memset(out, 0, kStorageSize);
+    answer(req, resp, 0);
     u8 b[kStorageSize];
     if (!fetch_bytes(kStorage, b, kStorageSize)) return true;
     __log_print_info("Result: %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X", b[0], b[1], b[2], b[3],
                      b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11]);
-    memcpy(out, b, kStorageSize);
+    memcpy(resp.u.xxx_mcu_storage, b, kStorageSize);
+    resp.h.payload_size = kStorageSize;
     return true;
 }
 
 bool on_resp(req_t&, resp_t& resp) {
     if (!answers(resp, kId)) return false;
+    if (resp.h.payload_size < kStorageSize) {
+        __log_print_error("%s(%d): xxx_mcu_get_storage failed", kPrinter, __LINE__);
+        return true;
+    }
     for (unsigned i = 0; i < kStorageSize; ++i) __log_print_info("storage %u is 0x%02X", i, resp.u.xxx_mcu_storage[i]);
     return true;
 }

@@ -30,6 +30,7 @@ enum Result {
     kNoBootLoader = 1,
     kBadImage = 2,
     kEraseTimeOut = 3,
+    kEraseRefused = 4,
     kPageFailed = 5,
     kNotVerified = 6,
     kNotRunning = 8,
@@ -110,10 +111,11 @@ void put_le32(unsigned char* b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[i] = (unsigned char)(v >> (8 * i));
 }
 
-// One opcode to the boot loader, and its reply of rlen bytes read at once.
-void loader_command(unsigned char opcode, unsigned int rlen) {
+// One opcode to the boot loader, and its reply of rlen bytes read at once;
+// false when a transfer failed.
+bool loader_command(unsigned char opcode, unsigned int rlen) {
     UpdateAP_Tx[0] = opcode;
-    i2c_access_LDROM(kLoaderSub, 1, UpdateAP_Tx, rlen, UpdateAP_Rx);
+    return i2c_access_LDROM(kLoaderSub, 1, UpdateAP_Tx, rlen, UpdateAP_Rx);
 }
 
 void loader_read(unsigned int rlen) { i2c_access_LDROM(kLoaderSub, 0, nullptr, rlen, UpdateAP_Rx); }
@@ -216,10 +218,15 @@ int mark_update() {
 }
 
 // Action 5; on the fixed-wait boards the erase is given its time instead.
+// An erase command that was not taken fails at once: pages programmed over
+// the old application would mix the two, and no erase status would come.
 int erase_all(bool fixed_wait) {
     __log_print_debug("Action 5");
     __log_print_debug("In Erase All...");
-    loader_command(kEraseAll, 0);
+    if (!loader_command(kEraseAll, 0)) {
+        __log_print_error("Fail to erase APROM");
+        return kEraseRefused;
+    }
     MySleep(kEraseSettleMs);
     if (fixed_wait) {
         MySleep(kFixedEraseMs);

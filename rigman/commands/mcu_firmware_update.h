@@ -13,9 +13,9 @@ extern unsigned char UpdateAP_Rx[64];
 // The whole update from the image file at path: 0 when the new application
 // answers (and its flash verified, on the boards that verify), else the step
 // that failed: 1 no idle boot loader, 2 no usable image, 3 erase time-out,
-// 5 page write failed, 6 the flash's checksum is not the image's (the rest of
-// the update ran all the same), 8 the application does not answer, 9 the boot
-// loader stayed busy.
+// 4 the erase command was not taken, 5 page write failed, 6 the flash's
+// checksum is not the image's (the rest of the update ran all the same), 8 the
+// application does not answer, 9 the boot loader stayed busy.
 int UpdateAPROM(const char* path);
 
 // One page of len bytes (at most 512): 0 programmed, 1 or 2 the boot loader's

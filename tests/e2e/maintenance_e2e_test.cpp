@@ -204,6 +204,37 @@ TEST_F(Maintenance, McuFirmwareUpdateThatDoesNotVerifyFailsAndCanBeRunAgain) {
     expect_serving();
 }
 
+class FixedWaitMaintenance : public Maintenance {
+    std::string board() const override { return "BASALTB_V11"; }
+};
+
+// A board that gives the erase a fixed time and checks nothing after it: an
+// erase command the boot loader did not take fails the update before any page
+// goes over the old image, and the same update run again leaves exactly the
+// new one.
+TEST_F(FixedWaitMaintenance, RefusedEraseFailsAndTheUpdateRunsAgain) {
+    start_daemon();
+    ASSERT_EQ(flags(0), command({"--mcu_burn_image", file_of("a.bin", aprom_image(1500))}).client);
+    Bytes image = aprom_image(1500, 0x58);
+    std::string path = file_of("b.bin", image);
+
+    // The boot loader's 11th transfer: the jump's information block, two idle
+    // queries, action 4's information block and idle query come first (the
+    // configuration bit stays set on this board: no configuration write).
+    boardsim::set_i2c_nak(0x6C, 11);
+    Command refused = command({"--mcu_burn_image", path});
+    boardsim::clear_i2c_faults(0x6C);
+    EXPECT_EQ(Lines{}, with_prefix(maintenance_traffic(), "i2c w 0x6C A2")) << "the erase was the one refused";
+    EXPECT_EQ(flags(-1), refused.client);
+    EXPECT_EQ(Lines{"ERROR[RIGMAN]: Fail to erase APROM"}, with_prefix(refused.daemon, "ERROR[RIGMAN]"));
+    EXPECT_EQ(0u, count_prefix(maintenance_traffic(), "i2c w 0x6C A0")) << "no page after it";
+
+    Command again = command({"--mcu_burn_image", path});
+    EXPECT_EQ(flags(0), again.client);
+    image.resize(32768, 0xFF);
+    EXPECT_EQ(image, boardsim::mcu_application_flash());
+}
+
 TEST_F(Maintenance, FpgaFlashUpdate) {
     std::string progress = boardsim::host_path("/var/xo3_progress.log");
     start_daemon();

@@ -73,6 +73,46 @@ TEST_F(McuCommands, HardwareVersionAndStorageAreKeptByTheMcu) {
     EXPECT_EQ(printed, rigman({"--xxx_mcu_get_storage"}).lines);
 }
 
+// The storage bytes' transfer refused (the frame written, or the reply read):
+// the client prints no success and no bytes, the MCU keeps what it had, and
+// without the fault both commands work again.
+TEST_F(McuCommands, RefusedStorageTransfersAreReported) {
+    start_board();
+    const Bytes kept = counting(12, 0x40);
+    const std::vector<std::string> set_args = {"--xxx_mcu_set_storage", "1", "2", "3", "4", "5", "6",
+                                               "7", "8", "9", "10", "11", "12"};
+    const struct {
+        std::vector<std::string> args;
+        unsigned refused;  // the command channel's transfer
+        std::string printed;
+        std::string logged;
+    } cases[] = {
+        {set_args, 1, "ERROR[RIGMAN]: on_resp(N): xxx_mcu_set_storage failed",
+         "ERROR[RIGMAN]: on_req(N): i2c_write_bytes failed!"},
+        {{"--xxx_mcu_get_storage"}, 1, "ERROR[RIGMAN]: on_resp(N): xxx_mcu_get_storage failed",
+         "ERROR[RIGMAN]: on_req(N): i2c_write_bytes failed!"},
+        {{"--xxx_mcu_get_storage"}, 2, "ERROR[RIGMAN]: on_resp(N): xxx_mcu_get_storage failed",
+         "ERROR[RIGMAN]: on_req(N): i2c_read_bytes failed!"},
+    };
+    for (const auto& c : cases) {
+        boardsim::set_mcu_storage(kept);
+        size_t before = daemon_log().size();
+        boardsim::set_i2c_nak(0x66, c.refused);
+        ProgramRun run = rigman(c.args);
+        boardsim::clear_i2c_faults(0x66);
+        const std::string name = c.args[0] + ", transfer " + std::to_string(c.refused) + " refused";
+        EXPECT_EQ(Lines{c.printed}, run.lines) << name;
+        EXPECT_EQ(kept, boardsim::mcu_storage()) << name;
+        Lines log = daemon_log();
+        EXPECT_EQ(1u, count_prefix(Lines(log.begin() + (long)std::min(before, log.size()), log.end()), c.logged))
+            << name;
+    }
+
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: xxx_mcu_set_storage success"}, rigman(set_args).lines);
+    EXPECT_EQ(counting(12, 1), boardsim::mcu_storage());
+    EXPECT_EQ(12u, count_prefix(rigman({"--xxx_mcu_get_storage"}).lines, "INFO[RIGMAN]: storage "));
+}
+
 TEST_F(McuCommands, EdidSelfUpdate) {
     start_board();
     EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0, result = 1"}, rigman({"--mcu_update_edid"}).lines);

@@ -20,10 +20,11 @@ inline Bytes well_formed_edid() {
     return edid;
 }
 
-// An MCU application image of n bytes: bytes 14 to 43 zero, the others varied.
-inline Bytes aprom_image(size_t n) {
+// An MCU application image of n bytes: bytes 14 to 43 zero, the others varied
+// from `from` on (another `from`, another image).
+inline Bytes aprom_image(size_t n, uint8_t from = 7) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = (i >= 14 && i < 44) ? 0 : (uint8_t)(i * 31 + 7);
+    for (size_t i = 0; i < n; ++i) b[i] = (i >= 14 && i < 44) ? 0 : (uint8_t)(i * 31 + from);
     return b;
 }
 

@@ -189,8 +189,8 @@ TEST_F(McuCommands, StorageIsWrittenAndReadBack) {
               boardsim::trace_lines());
 }
 
-// A failed write or read of the stored bytes: hwver -1.-1, storage twelve zeros,
-// the write's flags -1 (the storage write reports nothing).
+// A failed write or read of the stored bytes: hwver -1.-1, storage no bytes,
+// the writes' status -1; the client prints no bytes and no success.
 TEST_F(McuCommands, StoredBytesFailures) {
     start_mcu();
     boardsim::set_mcu_storage(counting(12, 1));
@@ -213,7 +213,11 @@ TEST_F(McuCommands, StoredBytesFailures) {
          kReadFailed,
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
          {"INFO[RIGMAN]: hwver = -1.-1"}},
-        {{"--xxx_mcu_get_storage"}, [] { boardsim::set_i2c_short_read(0x66, 11); }, kReadFailed, Bytes(12, 0), {}},
+        {{"--xxx_mcu_get_storage"},
+         [] { boardsim::set_i2c_short_read(0x66, 11); },
+         kReadFailed,
+         {},
+         {"ERROR[RIGMAN]: on_resp(N): xxx_mcu_get_storage failed"}},
         {{"--mcu_set_hwver", "1", "2"},
          [] { boardsim::set_i2c_nak(0x66); },
          kWriteFailed,
@@ -222,8 +226,8 @@ TEST_F(McuCommands, StoredBytesFailures) {
         {{"--xxx_mcu_set_storage", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
          [] { boardsim::set_i2c_nak(0x66); },
          kWriteFailed,
-         Bytes(12, 0),
-         {"INFO[RIGMAN]: xxx_mcu_set_storage success"}},
+         {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0},
+         {"ERROR[RIGMAN]: on_resp(N): xxx_mcu_set_storage failed"}},
     };
     for (const auto& c : cases) {
         c.fault();
@@ -231,13 +235,7 @@ TEST_F(McuCommands, StoredBytesFailures) {
         clear_fault(0x66);
         EXPECT_EQ(c.error, r.daemon.back()) << c.args[0];
         EXPECT_EQ(c.answer, payload(r.resp)) << c.args[0];
-        if (c.args[0] == "--xxx_mcu_get_storage") {
-            Lines zeros;
-            for (int i = 0; i < 12; ++i) zeros.push_back("INFO[RIGMAN]: storage " + std::to_string(i) + " is 0x00");
-            EXPECT_EQ(zeros, r.client);
-        } else {
-            EXPECT_EQ(c.client, r.client) << c.args[0];
-        }
+        EXPECT_EQ(c.client, r.client) << c.args[0];
     }
     EXPECT_EQ(counting(12, 1), boardsim::mcu_storage());
     EXPECT_EQ((Bytes{1, 0}), boardsim::mcu_hardware_version());
@@ -517,7 +515,7 @@ TEST_F(McuCommands, ShortPayloadsAreRefused) {
         {0x120, 3, {0xFF, 0xFF, 0xFF, 0xFF}},
         {0x502, 7, {}},
         {0x503, 3, {0xFF, 0xFF, 0xFF, 0xFF}},
-        {0x506, 11, Bytes(12, 0)},
+        {0x506, 11, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
         {0x508, 11, {}},
         {0x509, 7, {0xFF, 0xFF, 0xFF, 0xFF}},
     };

@@ -325,4 +325,37 @@ TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
     EXPECT_EQ("ERROR[RIGMAN]: Fail to run APROM", r.daemon.back());
 }
 
+// One transfer refused, at each position of an update of image B over image A
+// on a board that gives the erase a fixed time and checks nothing after it:
+// the update answers 0 only with exactly B in the flash, and the same update
+// run again leaves B.
+TEST_F(McuFirmwareUpdate, OneRefusedTransferAnywhereOnAFixedWaitBoard) {
+    start();
+    identify("BASALTB_V11");
+    const Bytes a = aprom_image(1500), b = aprom_image(1500, 0x58);
+    auto refused = [] {
+        Lines trace = boardsim::trace_lines();
+        return std::any_of(trace.begin(), trace.end(),
+                           [](const std::string& l) { return l.find(" nak") != std::string::npos; });
+    };
+    Lines log;
+    for (uint8_t dev : {0x6C, 0x66}) {
+        for (unsigned nth = 1;; ++nth) {
+            ASSERT_LT(nth, 1000u) << "an update without end";
+            ASSERT_EQ(0, update(a, &log));
+            boardsim::clear_trace();
+            boardsim::set_i2c_nak(dev, nth);
+            int r = update(b, &log);
+            boardsim::clear_i2c_faults(dev);
+            if (!refused()) break;  // past the update's last transfer
+            char where[48];
+            snprintf(where, sizeof where, "transfer %u to 0x%02X refused", nth, dev);
+            // Flashes compared whole, shown only by the position.
+            EXPECT_TRUE(r != 0 || boardsim::mcu_application_flash() == flash_with(b)) << where << ": flags 0";
+            EXPECT_EQ(0, update(b, &log)) << where << ", run again";
+            EXPECT_TRUE(boardsim::mcu_application_flash() == flash_with(b)) << where << ", run again";
+        }
+    }
+}
+
 }  // namespace
