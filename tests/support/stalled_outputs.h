@@ -82,14 +82,14 @@ inline const StalledOutput kSharedStalledOutputs[] = {kStalledSocket, kFifoWhose
 
 class StalledOutputTest : public DaemonTest {
 protected:
-    // Starts the daemon with its standard output on output, full (its
-    // starter never waits either); the reader's end once the service runs,
-    // -1 after a failure.
+    // Starts the daemon with its standard output and error on output, full
+    // (its starter never waits either); the reader's end once the service
+    // runs, -1 after a failure.
     int start_on(const StalledOutput& output, const std::vector<std::string>& settings) {
         int write_end = -1, read_end = -1;
         output.make(root_, &write_end, &read_end);
         if (write_end < 0) return -1;
-        pid_t starter = start_program("rigman/rigman", {"--daemon"}, settings, write_end);
+        pid_t starter = start_program("rigman/rigman", {"--daemon"}, settings, write_end, {}, write_end);
         EXPECT_TRUE(exits_within(starter));
         daemon_pid_ = service_of(starter);
         const int reader = daemon_pid_ > 0 ? output.attach(root_, read_end) : -1;
