@@ -80,11 +80,16 @@ void create_root(const std::string& dir) {
 
 }  // namespace
 
+std::string root_name() {
+    const char* env = getenv("RIGMAN_SIM_ROOT");
+    std::string name = (env && *env) ? env : RIGMAN_SIM_DEFAULT_ROOT;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    return name;
+}
+
 const std::string& root() {
     if (s_root.empty()) {
-        const char* env = getenv("RIGMAN_SIM_ROOT");
-        s_root = (env && *env) ? env : RIGMAN_SIM_DEFAULT_ROOT;
-        while (s_root.size() > 1 && s_root.back() == '/') s_root.pop_back();
+        s_root = root_name();
         struct stat st;
         if (stat(s_root.c_str(), &st) != 0) create_root(s_root);
     }

@@ -12,6 +12,9 @@ namespace boardsim {
 // board on first use (an existing root is never altered).
 const std::string& root();
 
+// The directory root() stands for, without making it.
+std::string root_name();
+
 // Forgets the cached root and every cached mapping of state files, so that the
 // next use reads RIGMAN_SIM_ROOT again.
 void reload_root();

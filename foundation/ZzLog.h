@@ -14,7 +14,8 @@ void _uninit_();
 // and the title), message, newline and colour reset. The caller has already
 // tested the level.
 void vline(const char* head, const char* tag, const char* format, va_list args);
-// Prints text as it is, as a line is printed: a line another program gave.
+// Prints text as it is, as a line is printed, without stamp or colours: a
+// line in another program's form.
 void text(const std::string& line);
 
 // Descriptors 0, 1 and 2, where closed, are opened on /dev/null: a file that

@@ -24,11 +24,21 @@ static const struct {
     {"value", INT_MIN, INT_MAX},
 };
 
-// text read as atoi reads it (decimal with an optional sign; text that is not
-// a number reads as 0), when it lies within first to last. Read wider than an
-// int, so that a number past an int's range, which atoi would wrap into any
-// range, is out of range too.
-static bool read_number(const char* text, long long first, long long last, int* number) {
+// Whether text is a whole decimal number: an optional sign, then digits and
+// nothing else. Read as atoi would, a typo ("0x10", "3rd", "") drives a pin
+// nobody asked for.
+static bool is_decimal(const char* text) {
+    if (*text == '+' || *text == '-') ++text;
+    if (*text == '\0') return false;
+    for (; *text; ++text)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
+
+// A decimal number within first to last. Read wider than an int, so that a
+// number past an int's range, which atoi would wrap into any range, is out
+// of range too.
+static bool in_range(const char* text, long long first, long long last, int* number) {
     const long long wide = strtoll(text, nullptr, 10);  // past its own range: its limit, past any int's too
     if (wide < first || wide > last) return false;
     *number = (int)wide;
@@ -43,9 +53,15 @@ static int Main(int argc, char** argv) {
     // All of them refused before any register is touched.
     int numbers[3] = {0, 0, 0};
     for (int i = 0; i < argc - 1; ++i) {
-        if (!read_number(argv[i + 1], kArguments[i].first, kArguments[i].last, &numbers[i])) {
+        const char* text = argv[i + 1];
+        if (!is_decimal(text)) {
+            __log_print_error("%s(%d): %s \"%s\" is not a decimal number", __FUNCTION__, __LINE__, kArguments[i].name,
+                              text);
+            return 1;
+        }
+        if (!in_range(text, kArguments[i].first, kArguments[i].last, &numbers[i])) {
             __log_print_error("%s(%d): %s %s out of range %lld to %lld", __FUNCTION__, __LINE__, kArguments[i].name,
-                              argv[i + 1], kArguments[i].first, kArguments[i].last);
+                              text, kArguments[i].first, kArguments[i].last);
             return 1;
         }
     }

@@ -16,7 +16,8 @@ std::string path(const char* system_path);
 // Whether the socket at one of the system's fixed paths can be bound and
 // reached at its whole path, as path() gives it: always on a board. A
 // simulated root can make it too long, and the path cut short could be
-// another root's socket: false then, said on standard error.
+// another root's socket: false then, said on standard error. Asking makes
+// nothing: a simulated root that does not exist yet stays so.
 bool socket_path_fits(const char* system_path);
 
 // The physical-memory device: open, then map whole pages at a page-aligned

@@ -464,7 +464,6 @@ void run_daemon() {
     TARN_RIGMAN_POLLING_DURATION = polling_duration();
     __log_print_debug("TARN_RIGMAN_POLLING_DURATION = %d", TARN_RIGMAN_POLLING_DURATION);
 
-    if (!daemon_path_fits()) return;
     // A second start on a serving daemon would take its socket away while the
     // first goes on driving the board.
     if (daemon_serving()) {

@@ -7,6 +7,7 @@
 #include "client.h"
 #include "daemon.h"
 #include "dispatch.h"
+#include "framing.h"
 #include "modules.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
@@ -14,6 +15,9 @@
 
 int main(int argc, char** argv) {
     __zz_log__::open_standard_descriptors();
+    // Both roles use the socket: a path that does not fit is refused before
+    // anything opens, or makes, a file of the system.
+    if (!__rigman_detail__::daemon_path_fits()) return 0;
     // Each log line reaches a pipe or file when it is printed: a monitoring
     // client ended by a signal loses nothing it has printed.
     setvbuf(stdout, nullptr, _IOLBF, 0);

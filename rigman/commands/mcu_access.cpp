@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "board_codes.h"
 #include "TARNBoardInfo.h"
@@ -20,16 +21,16 @@ void GetMCUROMVersion(HI3531ASOC_MCU& mcu, unsigned char* out) {
 
 namespace {
 
-// The date as "date" prints it, logged as the daemon's other lines are: read
-// from a pipe of the daemon's own, so that an output that does not take it
-// loses the line and never holds the daemon.
+// The date as "date" prints it in the C locale, in local time. Written by
+// the daemon itself: a child that runs "date" could hold it (its error output
+// on a log reader that stalls, a "date" that takes long).
 void log_date() {
-    FILE* date = popen("date", "r");
-    if (!date) return;
-    char line[256];
-    const bool read_line = fgets(line, sizeof line, date) != nullptr;
-    pclose(date);
-    if (read_line) __zz_log__::text(line);
+    tzset();
+    const time_t now = time(nullptr);
+    tm local;
+    char line[64];
+    if (localtime_r(&now, &local) && strftime(line, sizeof line, "%a %b %e %H:%M:%S %Z %Y\n", &local) > 0)
+        __zz_log__::text(line);
 }
 
 }  // namespace

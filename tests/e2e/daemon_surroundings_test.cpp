@@ -1,25 +1,19 @@
 // The built daemon in hostile surroundings: standard descriptors closed, a
-// log output that stops reading, has gone or is shared with other writers
-// (while the LYNX40 format hooks run too), quit signals its starter blocked,
-// a descriptor limit with no room, foreign files at its socket path and board
-// file; and a client whose output reader has gone.
-#include <atomic>
+// log output that stops reading or has gone (while the LYNX40 format hooks
+// run too), quit signals its starter blocked, a descriptor limit with no
+// room, foreign files at its socket path and board file; and a client whose
+// output reader has gone.
 #include <chrono>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <memory>
-#include <poll.h>
-#include <regex>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "boardsim/backdoor.h"
@@ -30,22 +24,14 @@
 #include "framing.h"
 #include "peer_probes.h"
 #include "pipes.h"
+#include "stalled_outputs.h"
 #include "sim_test.h"
-#include "traced_writes.h"
 
 using namespace __rigman_detail__;
 
 namespace {
 
-struct StalledOutput;
-
-class Surroundings : public DaemonTest {
-protected:
-    // Starts the daemon with its standard output on output, full (its
-    // starter never waits either); the reader's end once the service runs,
-    // -1 after a failure.
-    int start_on(const StalledOutput& output, const std::vector<std::string>& settings);
-};
+class Surroundings : public StalledOutputTest {};
 
 std::string socket_path() { return daemon_address().sun_path; }
 
@@ -116,62 +102,6 @@ TEST_F(Surroundings, ClosedStandardDescriptorsNeverTakeItsLog) {
     }
 }
 
-std::string fifo_path(const std::string& root) { return root + "/log.fifo"; }
-
-// A pipe the daemon reopens as its own, and a FIFO it cannot reopen (its
-// reader left before the start); each full before the first line, and read
-// by nobody once the daemon runs.
-struct StalledOutput {
-    const char* name;
-    // The daemon's output, full; its reader's end once the daemon runs.
-    void (*make)(const std::string& root, int* write_end, int* read_end);
-    int (*attach)(const std::string& root, int read_end);
-};
-
-int given_end(const std::string&, int read_end) { return read_end; }
-
-int Surroundings::start_on(const StalledOutput& output, const std::vector<std::string>& settings) {
-    int write_end = -1, read_end = -1;
-    output.make(root_, &write_end, &read_end);
-    if (write_end < 0) return -1;
-    pid_t starter = start_program("rigman/rigman", {"--daemon"}, settings, write_end);
-    EXPECT_TRUE(exits_within(starter));
-    daemon_pid_ = service_of(starter);
-    const int reader = daemon_pid_ > 0 ? output.attach(root_, read_end) : -1;
-    EXPECT_EQ(0, fcntl(write_end, F_GETFL) & O_NONBLOCK) << "the description the starter shares keeps its flags";
-    close(write_end);
-    return reader;
-}
-
-const StalledOutput kFifoWhoseReaderLeft = {
-    "a FIFO whose reader left before the start",
-    [](const std::string& root, int* write_end, int*) {
-        ASSERT_EQ(0, mkfifo(fifo_path(root).c_str(), 0600));
-        int reader = open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
-        *write_end = open(fifo_path(root).c_str(), O_WRONLY | O_CLOEXEC);
-        int filler = open(fifo_path(root).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        fill_pipe(filler);  // kept while a writer stays open
-        close(filler);
-        close(reader);
-    },
-    [](const std::string& root, int) { return open(fifo_path(root).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }};
-
-const StalledOutput kStalledOutputs[] = {
-    {"a pipe",
-     [](const std::string&, int* write_end, int* read_end) {
-         int out[2];
-         ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
-         fcntl(out[1], F_SETFL, O_NONBLOCK);
-         fill_pipe(out[1]);
-         fcntl(out[1], F_SETFL, 0);
-         *write_end = out[1];
-         *read_end = out[0];
-     },
-     given_end},
-    kFifoWhoseReaderLeft,
-};
-
 TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
     for (const StalledOutput& output : kStalledOutputs) {
         SCOPED_TRACE(output.name);
@@ -211,30 +141,12 @@ TEST_F(Surroundings, LogOutputThatStopsReadingLosesLinesNotTheService) {
     }
 }
 
-// Outputs whose description the daemon shares with whatever it starts, in
-// which a write waits while nobody reads: a socket, and the FIFO it could not
-// reopen as its own.
-const StalledOutput kSharedStalledOutputs[] = {
-    {"a socket",
-     [](const std::string&, int* write_end, int* read_end) {
-         int ends[2];
-         ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends));
-         fill_socket(ends[1]);
-         *write_end = ends[1];
-         *read_end = ends[0];
-     },
-     given_end},
-    kFifoWhoseReaderLeft,
-};
-
 // On LYNX40 every format event of a monitor runs the hooks, which log the
 // date: with such an output full, the daemon still serves.
 class Lynx40StalledOutput : public Surroundings, public ::testing::WithParamInterface<StalledOutput> {
 protected:
     std::string board() const override { return "LYNX40"; }
 };
-
-void PrintTo(const StalledOutput& o, std::ostream* os) { *os << o.name; }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, Lynx40StalledOutput, ::testing::ValuesIn(kSharedStalledOutputs),
                          [](const ::testing::TestParamInfo<StalledOutput>& info) {
@@ -262,121 +174,6 @@ TEST_P(Lynx40StalledOutput, FormatHooksNeverHoldTheService) {
     EXPECT_EQ(announced, monitor.lines_until([](const Lines& l) { return l.size() >= 6; }).back());
     EXPECT_TRUE(served(connect_raw()));
     EXPECT_LE(7u, count_prefix(boardsim::trace_lines(), kHookRead));
-}
-
-// Processes that write records of 512 bytes to the same FIFO as the daemon,
-// waiting when it is full, until they are stopped (the reader drained until
-// each has seen it).
-class OtherWriters {
-public:
-    OtherWriters(const std::string& fifo, int reader, int count) : reader_(reader), count_(count) {
-        for (int i = 0; i < count; ++i) {
-            std::shared_ptr<Progress> progress = progress_;
-            std::thread([progress, fifo, i] {
-                int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-                const std::string record = "W" + std::to_string(i) + ":" + std::string(508, 'w') + "\n";
-                while (fd >= 0 && !progress->stop && write(fd, record.data(), record.size()) > 0) {
-                }
-                if (fd >= 0) close(fd);
-                ++progress->ended;
-            }).detach();
-        }
-    }
-    ~OtherWriters() {
-        progress_->stop = true;
-        eventually([&] {
-            drain(reader_);
-            return progress_->ended == count_;
-        });
-    }
-
-private:
-    // Shared with the writers: one that a failed test leaves waiting still
-    // has it once this object is gone.
-    struct Progress {
-        std::atomic<bool> stop{false};
-        std::atomic<int> ended{0};
-    };
-    int reader_;
-    int count_;
-    std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
-};
-
-// A bad record on a fresh connection, sent without waiting for anything.
-void send_bad_record() {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const sockaddr_un addr = daemon_address();
-    const header_t bad = {0x777, 0};
-    if (connect(fd, (const sockaddr*)&addr, sizeof addr) == 0) send(fd, &bad, sizeof bad, MSG_NOSIGNAL);
-    close(fd);
-}
-
-// A FIFO the daemon cannot reopen as its own (its reader left before the
-// start), read by a reader that stalls again and again, while eight other
-// processes fill it whenever it reads: between the daemon's look at the FIFO
-// and its write, another writer may take the room.
-TEST_F(Surroundings, OtherWritersOfItsLogFifoNeverHoldIt) {
-    const int reader = start_on(kFifoWhoseReaderLeft, {"TARN_LOG_LEVEL=0"});
-    ASSERT_GE(reader, 0);
-    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const std::string long_path(4095, '\x01');  // a line of about 16 KiB
-    std::string text, why;
-    // Traced, the daemon takes longer between its look at the FIFO and its
-    // write: the other writers take the room in between far more often.
-    writes_of(daemon_pid_, root_ + "/writes", [&] {
-        OtherWriters others(fifo_path(root_), reader, 8);
-        for (int stall = 0; stall < 12; ++stall) {
-            pid_t long_line = start_program("rigman/rigman", {"--mcu_burn_edid", "0", long_path}, {}, devnull);
-            // It reads a page at a time: the FIFO stays nearly full, and
-            // each page read is a room that all the writers race for.
-            char page[4096];
-            for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-                 std::chrono::steady_clock::now() < until;) {
-                ssize_t n = read(reader, page, sizeof page);
-                if (n > 0) text.append(page, (size_t)n);
-                send_bad_record();
-            }
-            // Nobody reads now: the other writers fill the FIFO at once.
-            ASSERT_TRUE(served(connect_raw())) << "stall " << stall;
-            ASSERT_TRUE(exits_within(long_line)) << "stall " << stall;
-        }
-    }, &why);
-    close(devnull);
-    if (!why.empty()) GTEST_SKIP() << why;
-    EXPECT_GT(count_prefix(without_source_lines(plain_lines(text)), "ERROR[RIGMAN]: on_req(N): req.h.id = 0x777"), 0u)
-        << "the daemon's lines reached the FIFO";
-    EXPECT_TRUE(stop_daemon());
-    close(reader);
-}
-
-// A line longer than the pipe's atomic size goes to a FIFO the daemon
-// cannot reopen in pieces of that size at most, each of which a write
-// that waits on other writers leaves whole or not at all.
-TEST_F(Surroundings, PiecesForASharedLogFifoAreAtomic) {
-    const int reader = start_on(kFifoWhoseReaderLeft, kDaemonSettings);
-    ASSERT_GE(reader, 0);
-    std::string text = drain(reader);
-    ASSERT_TRUE(eventually([&] {
-        text += drain(reader);  // room for the whole line
-        return served(connect_raw());
-    }));
-    std::string why;
-    const std::vector<std::string> calls = writes_of(daemon_pid_, root_ + "/writes", [&] {
-        EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, rigman({"--mcu_burn_edid", "0", std::string(4095, '\x01')}).lines);
-    }, &why);
-    if (!why.empty()) GTEST_SKIP() << why;
-    // "write(1, "...", LENGTH) = ...": the length asked for.
-    const std::regex to_log(R"(^write\(1, .*, (\d+)\)( = .*)?$)");
-    size_t pieces = 0;
-    for (const std::string& call : calls) {
-        std::smatch m;
-        if (!std::regex_match(call, m, to_log)) continue;
-        ++pieces;
-        EXPECT_LE(std::stoul(m[1]), (unsigned long)PIPE_BUF) << call;
-    }
-    EXPECT_GE(pieces, 4u) << "the long line in pieces: " << ::testing::PrintToString(calls);
-    EXPECT_TRUE(stop_daemon());
-    close(reader);
 }
 
 TEST_F(Surroundings, LogReaderGoneAndHangup) {

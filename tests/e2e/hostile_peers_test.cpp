@@ -86,6 +86,7 @@ public:
     std::string descriptor_exhaustion();
     std::string limit_lowered_at_run_time();
     std::string limit_lowered_below_what_it_holds();
+    std::string every_peer_its_room_holds();
     std::string other_users();
 
     void fresh_root() { root_ = boardsim::make_root(board()); }
@@ -110,6 +111,7 @@ const struct {
     {"100 peers against 64 descriptors, twice", &HostilePeers::descriptor_exhaustion},
     {"100 peers against a limit lowered to 40 while it runs", &HostilePeers::limit_lowered_at_run_time},
     {"39 peers held, then the limit lowered to 40, to 1 and raised", &HostilePeers::limit_lowered_below_what_it_holds},
+    {"as many peers as a limit of 40 leaves room for, each served", &HostilePeers::every_peer_its_room_holds},
     {"other users, under umask 000", &HostilePeers::other_users},
 };
 
@@ -341,6 +343,38 @@ std::string HostilePeers::limit_lowered_below_what_it_holds() {
     EXPECT_TRUE(served(connect_raw())) << "served again once the limit is raised";
     EXPECT_EQ(0u, count_prefix(daemon_log(), "ERROR[RIGMAN]: wait(N): select failed"));
     close_all(peers);
+    return "";
+}
+
+// The room a limit leaves is the limit less the reserve and the daemon's own
+// descriptors: it holds that many peers, not one fewer, each served while
+// all are held.
+std::string HostilePeers::every_peer_its_room_holds() {
+    rlimit before;
+    getrlimit(RLIMIT_NOFILE, &before);
+    const rlimit low = {40, before.rlim_max};
+    setrlimit(RLIMIT_NOFILE, &low);  // inherited by the daemon, given back at once
+    pid_t starter = launch_daemon();
+    setrlimit(RLIMIT_NOFILE, &before);
+    daemon_pid_ = service_of(starter);
+    if (daemon_pid_ <= 0) return "";
+    EXPECT_TRUE(served(connect_raw()));
+    // Its own, with no peer held and the board's work of the moment done.
+    int own = 40;
+    for (int i = 0; i < 20; ++i, std::this_thread::sleep_for(milliseconds(5))) {
+        const int open_now = open_descriptors(daemon_pid_);
+        if (open_now >= 0 && open_now < own) own = open_now;
+    }
+    const int room = 40 - 16 - own;
+    EXPECT_GT(room, 1);
+    std::vector<int> peers;
+    for (int i = 0; i < room; ++i) {
+        peers.push_back(connect_raw());
+        EXPECT_TRUE(answers_temperature(peers.back())) << "peer " << i + 1 << " of " << room;
+    }
+    EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: accepting(N): connection limit of " + std::to_string(room) + " reached"));
+    close_all(peers);
+    EXPECT_TRUE(served(connect_raw()));
     return "";
 }
 

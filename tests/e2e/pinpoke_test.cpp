@@ -87,8 +87,7 @@ TEST_F(PinpokeTool, InputRunPrintsTheOutsideLevel) {
         {{"0", "0"}, 0, 0, true, "INFO[pinpoke]: Group, Pin = 0, 0(0x1)", "INFO[pinpoke]: Input: 1"},
         {{"0", "0"}, 0, 0, false, "INFO[pinpoke]: Group, Pin = 0, 0(0x1)", "INFO[pinpoke]: Input: 0"},
         {{"5", "3"}, 5, 3, true, "INFO[pinpoke]: Group, Pin = 5, 3(0x8)", "INFO[pinpoke]: Input: 8"},
-        // Text that is not a number reads as 0, a number followed by text as the number.
-        {{"none", "3rd"}, 0, 3, true, "INFO[pinpoke]: Group, Pin = 0, 3(0x8)", "INFO[pinpoke]: Input: 8"},
+        {{"00", "03"}, 0, 3, true, "INFO[pinpoke]: Group, Pin = 0, 3(0x8)", "INFO[pinpoke]: Input: 8"},
     };
     for (const auto& c : cases) {
         boardsim::gpio_set_input(c.group, c.pin, c.high);
@@ -148,14 +147,33 @@ TEST_F(PinpokeTool, UnmappableGroupIsReportedAndStillEndsWithZero) {
     EXPECT_TRUE(boardsim::trace_lines().empty());
 }
 
-TEST_F(PinpokeTool, NumberOutOfRangeIsRefusedWithEveryPageUntouched) {
+TEST_F(PinpokeTool, AnythingButANumberInRangeIsRefusedWithEveryPageUntouched) {
     const std::string group = "ERROR[pinpoke]: Main(N): group ";
     const std::string pin = "ERROR[pinpoke]: Main(N): pin ";
     const std::string value = "ERROR[pinpoke]: Main(N): value ";
+    const std::string not_decimal = " is not a decimal number";
     const struct {
         std::vector<std::string> args;
         std::string line;
     } cases[] = {
+        // Not a whole decimal number: read as atoi reads it, each would drive
+        // or read a pin of group 0 or 5.
+        {{"0x10", "1", "1"}, group + "\"0x10\"" + not_decimal},
+        {{"abc", "2", "1"}, group + "\"abc\"" + not_decimal},
+        {{"", "2", "1"}, group + "\"\"" + not_decimal},
+        {{"3rd", "2", "1"}, group + "\"3rd\"" + not_decimal},
+        {{"5", "3", "0x8"}, value + "\"0x8\"" + not_decimal},
+        {{"5", "3", "8x"}, value + "\"8x\"" + not_decimal},
+        {{"5", "1e1", "8"}, pin + "\"1e1\"" + not_decimal},
+        {{"5", "3", ""}, value + "\"\"" + not_decimal},
+        {{"none", "3rd"}, group + "\"none\"" + not_decimal},
+        {{"5", "3 "}, pin + "\"3 \"" + not_decimal},
+        {{" 5", "3", "8"}, group + "\" 5\"" + not_decimal},
+        {{"-", "3", "8"}, group + "\"-\"" + not_decimal},
+        {{"5", "+-3", "8"}, pin + "\"+-3\"" + not_decimal},
+        // The first bad argument is named, after a good one or before another.
+        {{"5", "x", "y"}, pin + "\"x\"" + not_decimal},
+        {{"5", "9", "y"}, pin + "9 out of range 0 to 7"},
         {{"12", "8", "0"}, pin + "8 out of range 0 to 7"},
         {{"12", "31"}, pin + "31 out of range 0 to 7"},
         {{"12", "-1", "0"}, pin + "-1 out of range 0 to 7"},
@@ -183,6 +201,17 @@ TEST_F(PinpokeTool, NumberOutOfRangeIsRefusedWithEveryPageUntouched) {
         EXPECT_EQ(std::vector<std::string>{}, pages_changed_since(pages)) << c.line;
     }
     EXPECT_TRUE(boardsim::trace_lines().empty());
+
+    // Decimal numbers with a sign or leading zeros (never octal) drive the pin.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"5", "3", "8"}, {"05", "3", "8"}, {"+5", "03", "08"}}) {
+        boardsim::gpio_seed(5, 0, 0xFF, 0xFF);
+        ProgramRun run = pinpoke(args);
+        EXPECT_EQ(0, run.status) << ::testing::PrintToString(args);
+        EXPECT_EQ((Lines{"INFO[pinpoke]: Group, Pin = 5, 3(0x8)", "INFO[pinpoke]: Output = 8"}), run.lines);
+        EXPECT_EQ(1, boardsim::gpio_driven_level(5, 3)) << ::testing::PrintToString(args);
+        EXPECT_EQ(0x08u, boardsim::gpio_direction(5)) << ::testing::PrintToString(args);
+    }
 }
 
 TEST_F(PinpokeTool, EveryPinOfTheFirstAndLastGroupReadsAndDrives) {

@@ -80,6 +80,13 @@ protected:
         return root;
     }
 
+    // A root of length characters that does not exist, in a directory that
+    // does not exist either; each under a letter of its own.
+    std::string missing_root_of_length(size_t length) {
+        const std::string parent = dir_ + "/" + std::string(1, (char)('a' + roots_++));
+        return parent + "/" + std::string(length - parent.size() - 1, 'r');
+    }
+
     // One run of rigman on root, its log silenced: what it prints on standard
     // output and error, and its status in *status.
     Lines rigman(const std::vector<std::string>& args, const std::string& root, int* status) const {
@@ -152,6 +159,26 @@ TEST_F(LongRoot, DaemonDoesNotStartOnARootTooLongForItsSocket) {
             EXPECT_EQ(std::vector<std::string>{}, sockets()) << "nothing bound, at the cut path or elsewhere";
         }
         end_services();
+    }
+}
+
+TEST_F(LongRoot, MissingRootTooLongIsRefusedBeforeItIsMade) {
+    for (const char* role : {"--daemon", "--board_type"}) {
+        for (const auto& r : kRoots) {
+            SCOPED_TRACE(std::string(role) + " " + std::to_string(r.length));
+            const std::string root = missing_root_of_length(r.length);
+            const fs::path parent = fs::path(root).parent_path();
+            int status;
+            const Lines lines = rigman({role}, root, &status);
+            EXPECT_EQ(0, status);
+            EXPECT_EQ(r.fits ? Lines{} : Lines{refusal(root)}, lines);
+            // One that fits is made with the default board, as on first use.
+            EXPECT_EQ(r.fits, fs::exists(fs::path(root) / "etc/board_info"));
+            if (!r.fits) {
+                EXPECT_FALSE(fs::exists(parent)) << "nothing made, not even the directory above";
+            }
+            end_services();
+        }
     }
 }
 

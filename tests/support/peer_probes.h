@@ -30,18 +30,23 @@ inline bool refused_unknown_record(int fd) {
     return refused;
 }
 
-// A temperature request on a fresh connection fd, answered. The bound only
-// ends a hang: it leaves room for an emulator on a loaded machine.
-inline bool served(int fd) {
+// A temperature request on connection fd, answered; fd stays open. The
+// bound only ends a hang: it leaves room for an emulator on a loaded machine.
+inline bool answers_temperature(int fd) {
     if (fd < 0) return false;
     timeval limit = {20, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     __rigman_detail__::req_t req = {};
     req.h = {0x123, 4};
     __rigman_detail__::resp_t resp = {};
-    bool served = __rigman_detail__::req_resp(fd, req, __rigman_detail__::resp_id_t{0x8123}, resp) == 24;
-    close(fd);
-    return served;
+    return __rigman_detail__::req_resp(fd, req, __rigman_detail__::resp_id_t{0x8123}, resp) == 24;
+}
+
+// The same on a fresh connection fd, which it closes.
+inline bool served(int fd) {
+    const bool answered = answers_temperature(fd);
+    if (fd >= 0) close(fd);
+    return answered;
 }
 
 // Sends what the socket takes without waiting; the bytes sent.

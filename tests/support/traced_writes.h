@@ -1,4 +1,5 @@
-// A process's writes as strace sees them, for tests of how the daemon writes.
+// A process's system calls as strace sees them (or holds them up), for tests
+// of how the daemon writes.
 #pragma once
 #include <csignal>
 #include <cstdlib>
@@ -12,21 +13,34 @@
 
 #include "hang_bounds.h"
 
-// The daemon's writes (system calls) as strace sees them while f runs; empty
-// with *why set when it cannot watch here.
-inline std::vector<std::string> writes_of(pid_t pid, const std::string& out, const std::function<void()>& f,
-                                          std::string* why) {
+// The calls strace has written to out so far, one a line.
+inline std::vector<std::string> traced_calls(const std::string& out) {
+    std::ifstream in(out);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);)
+        if (line.find('(') != std::string::npos) calls.push_back(line);
+    return calls;
+}
+
+// Runs f while strace, with these options, is attached to process pid and
+// writes what it sees to out; false with *why set when it cannot watch here.
+inline bool while_traced(pid_t pid, const std::vector<std::string>& options, const std::string& out,
+                         const std::function<void()>& f, std::string* why) {
     if (system("strace -V >/dev/null 2>&1") != 0) {
         *why = "no strace";
-        return {};
+        return false;
     }
     int err[2];
-    if (pipe2(err, O_CLOEXEC) != 0) return {};
+    if (pipe2(err, O_CLOEXEC) != 0) return false;
+    std::vector<std::string> words = {"strace", "-p", std::to_string(pid), "-o", out};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
     pid_t tracer = fork();
     if (tracer == 0) {
         dup2(err[1], 2);
-        execlp("strace", "strace", "-p", std::to_string(pid).c_str(), "-e", "trace=write,writev,sendto,sendmsg", "-o",
-               out.c_str(), (char*)nullptr);
+        execvp("strace", argv.data());
         _exit(127);
     }
     close(err[1]);
@@ -41,14 +55,18 @@ inline std::vector<std::string> writes_of(pid_t pid, const std::string& out, con
     if (said.find("attached") == std::string::npos) {
         *why = "strace cannot attach: " + said;
         reaped_within(tracer, &status);
-        return {};
+        return false;
     }
     f();
     kill(tracer, SIGINT);
     reaped_within(tracer, &status);
-    std::ifstream in(out);
-    std::vector<std::string> calls;
-    for (std::string line; std::getline(in, line);)
-        if (line.find('(') != std::string::npos) calls.push_back(line);
-    return calls;
+    return true;
+}
+
+// The daemon's writes (system calls) as strace sees them while f runs; empty
+// with *why set when it cannot watch here.
+inline std::vector<std::string> writes_of(pid_t pid, const std::string& out, const std::function<void()>& f,
+                                          std::string* why) {
+    if (!while_traced(pid, {"-e", "trace=write,writev,sendto,sendmsg"}, out, f, why)) return {};
+    return traced_calls(out);
 }

@@ -1,6 +1,9 @@
 // The daemon's board dispatch and the MCU routines it uses, against the
 // simulated board.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "TARNBoardInfo.h"
 #include "WREN4AIO_V10.h"
@@ -27,6 +30,40 @@ Lines bus() {
         if (l.rfind("i2c ", 0) == 0) out.push_back(l);
     return out;
 }
+
+// What "date" prints now, in the C locale; its line without the newline.
+std::string date_now() {
+    FILE* date = popen("LC_ALL=C date", "r");
+    char line[128] = "";
+    if (date) {
+        if (!fgets(line, sizeof line, date)) line[0] = '\0';
+        pclose(date);
+    }
+    return std::string(line, strcspn(line, "\n"));
+}
+
+// TZ set for the scope, the process's own given back at its end.
+class ZoneForTheTest {
+public:
+    explicit ZoneForTheTest(const char* zone) {
+        const char* now = getenv("TZ");
+        had_ = now != nullptr;
+        if (had_) before_ = now;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneForTheTest() {
+        if (had_)
+            setenv("TZ", before_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    std::string before_;
+};
 
 class BoardTable : public SimTest {
 protected:
@@ -193,12 +230,23 @@ TEST_F(BoardTable, DebugDumpOnlyOnTheLynx40Boards) {
     EXPECT_TRUE(logged([] { mcu_debug(); }).empty());
     EXPECT_TRUE(bus().empty());
 
+    // A zone of a name of its own, ahead of UTC by a part of an hour.
+    const ZoneForTheTest zone("RIG-5:30");
     for (uint32_t code : {0x0004E135u, 0x0004E139u}) {
         TARN_BOARD_TYPE = code;
-        boardsim::clear_trace();
-        Lines log = logged([] { mcu_debug(); });
-        // The date comes first, then the bytes.
+        Lines log;
+        // The date comes first, as "date" prints it (in the C locale), then
+        // the bytes. Once within one second of the clock, "date" before and
+        // after tells what it prints.
+        std::string before, after;
+        for (int tries = 0; tries < 5 && (before.empty() || before != after); ++tries) {
+            boardsim::clear_trace();
+            before = date_now();
+            log = logged([] { mcu_debug(); });
+            after = date_now();
+        }
         ASSERT_EQ(4u, log.size()) << ::testing::PrintToString(log);
+        EXPECT_EQ(before, log[0]);
         EXPECT_EQ((Lines{"DEBUG[RIGMAN]: [ A0 A1 A2 A3 A4 A5 A6 A7 ]", "DEBUG[RIGMAN]: [ A8 A9 AA AB AC AD AE AF ]",
                          "DEBUG[RIGMAN]: [ B0 B1 B2 B3 ]"}),
                   Lines(log.begin() + 1, log.end()));
