@@ -148,7 +148,8 @@ pid_t DaemonTest::launch_daemon(const std::vector<std::string>& env) {
     close(out);
     int status = -1;
     if (starter <= 0 || !reaped_within(starter, &status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        ADD_FAILURE() << "the starting process did not return 0";
+        ADD_FAILURE() << "the starting process did not return 0 (wait status " << status << "); its log "
+                      << ::testing::PrintToString(daemon_log());
         return -1;
     }
     return starter;
