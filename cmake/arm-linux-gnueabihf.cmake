@@ -20,7 +20,14 @@ set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pk
 # multiarch armhf C library (loader and libc of one version: the cross
 # toolchain's own copy under /usr/arm-linux-gnueabihf is an older build, and a
 # loader of one build with a libc of another crashes in a forked child).
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
+# Named by its whole path, so that a PATH given to a program under test does
+# not decide where its emulator is.
+find_program(RIGMAN_QEMU_ARM qemu-arm)
+if(RIGMAN_QEMU_ARM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${RIGMAN_QEMU_ARM}")
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
+endif()
 
 # The cross gcc finds lld (-fuse-ld=lld) only under its own program path or
 # target prefix: give it one holding the host's ld.lld, which links ARM too.

@@ -21,25 +21,11 @@ static std::vector<std::string> emulator() {
     return words;
 }
 
-// word as execvp finds it on this process's PATH: a PATH given to the
-// program does not decide where its emulator is.
-static std::string found_on_path(const std::string& word) {
-    if (word.find('/') != std::string::npos) return word;
-    const char* path = getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + word;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return word;
-}
-
 pid_t start_program(const std::string& path, const std::vector<std::string>& args,
                     const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed,
                     int err_fd) {
     static const std::vector<std::string> prefix = emulator();
     std::string exe = program_path(path);
-    const std::string file = found_on_path(prefix.empty() ? exe : prefix[0]);
     std::vector<char*> argv;
     for (const std::string& w : prefix) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(const_cast<char*>(exe.c_str()));
@@ -52,7 +38,7 @@ pid_t start_program(const std::string& path, const std::vector<std::string>& arg
         if (out_fd != 1) close(out_fd);
         for (int fd : closed) close(fd);
         for (const std::string& e : env) putenv(strdup(e.c_str()));
-        execv(file.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     return pid;
