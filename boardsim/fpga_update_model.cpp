@@ -1,11 +1,12 @@
 // The FPGA update loop of the MCU application. The MCU command
-// {0x12, 0x34, 0x61} enters it: the MCU erases the MachXO3's configuration
-// flash (kEraseUs of virtual time, status 0x0E), then takes each 16-byte write
-// on its command channel as the next chunk of the flash (status 0x70 and the
-// number of chunks taken, u16 little-endian), until a 2-byte write ends the
-// loop. Meanwhile every read of the channel gives the 3-byte status, and
-// nothing written is taken for a tunnel frame. The flash is "fpga/flash", the
-// loop's state "fpga/update".
+// {0x12, 0x34, 0x61} enters it, unless the application carries no FPGA
+// support (the third byte of its version above 100) and ignores it. In the
+// loop the MCU erases the MachXO3's configuration flash (kEraseUs of virtual
+// time, status 0x0E), then takes each 16-byte write on its command channel as
+// the next chunk of the flash (status 0x70 and the number of chunks taken,
+// u16 little-endian), until a 2-byte write ends the loop. Meanwhile every read
+// of the channel gives the 3-byte status, and nothing written is taken for a
+// tunnel frame. The flash is "fpga/flash", the loop's state "fpga/update".
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ const size_t kEndMark = 2;
 const uint64_t kEraseUs = 4500000;
 const uint8_t kErasing = 0x0E;
 const uint8_t kProgramming = 0x70;
+const uint8_t kLastFpgaVersion = 100;
 
 struct LoopState {
     uint32_t magic;
@@ -70,7 +72,8 @@ bool takes_chunk(const LoopState& s) {
 
 }  // namespace
 
-void enter_fpga_update(McuState&, const uint8_t*, size_t) {
+void enter_fpga_update(McuState& mcu, const uint8_t*, size_t) {
+    if (mcu.version[2] > kLastFpgaVersion) return;
     LoopState& s = state();
     memset(flash(), 0xFF, kFlashSize);
     s.active = 1;

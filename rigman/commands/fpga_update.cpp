@@ -77,12 +77,26 @@ private:
 struct Status {
     unsigned char b[3];
     unsigned int count() const { return (unsigned int)(b[1] | b[2] << 8); }
+    bool operator!=(const Status& o) const { return memcmp(b, o.b, sizeof b) != 0; }
 };
 
-void read_status(Status& s) { i2c_access_XO3(kChannel, 0, nullptr, sizeof s.b, s.b); }
+// A status of a read that failed is all zero: it shows nothing.
+bool read_status(Status& s) {
+    if (i2c_access_XO3(kChannel, 0, nullptr, sizeof s.b, s.b)) return true;
+    s = Status();
+    return false;
+}
+
+// An update whose end mark never went through leaves the MCU in its loop: the
+// next update's enter command is swallowed there, and its end mark ends it.
+bool g_loop_left_open = false;
 
 // The MCU erases the FPGA flash: a status 0x70 counts only after a 0x0E.
-bool wait_erase() {
+// Outside its loop the application answers a read of its channel with its
+// last tunnel reply, the same at every read, so the loop shows only in an
+// erase status other than what the channel answered before the enter
+// command (stale), or in a status that turns from 0x0E to 0x70.
+bool wait_erase(const Status& stale, bool& in_loop) {
     Status s = {};
     bool erasing = false;
     for (int reads = 0; reads < kEraseReads; ++reads) {
@@ -91,9 +105,11 @@ bool wait_erase() {
         if (s.b[0] == kErasing) {
             __log_print_debug("In erasing");
             erasing = true;
+            in_loop = in_loop || s != stale;
             MySleep(kEraseMs);
         } else if (erasing && s.b[0] == kProgramming) {
             __log_print_debug("Out erasing");
+            in_loop = true;
             MySleep(kPollMs);
             return true;
         }
@@ -116,8 +132,14 @@ bool chunk_taken(unsigned int count) {
 }
 
 // Steps 1 to 3: the MCU enters its update loop, erases the FPGA flash and
-// takes the data chunk by chunk; false at the first step that fails.
-bool send_image(unsigned char* data, unsigned int len, ProgressFile& progress) {
+// takes the data chunk by chunk; false at the first step that fails. in_loop
+// tells whether the MCU showed that it is in its loop.
+bool send_image(unsigned char* data, unsigned int len, ProgressFile& progress, bool& in_loop) {
+    Status stale = {};
+    if (!read_status(stale)) {
+        __log_print_error("%s(%d): the MCU's command channel did not answer", __FUNCTION__, __LINE__);
+        return false;
+    }
     __log_print_debug("1. Let MCU enter updating XO3 while loop");
     unsigned char enter[] = {0x12, 0x34, 0x61};
     unsigned char reply[3] = {};
@@ -125,7 +147,7 @@ bool send_image(unsigned char* data, unsigned int len, ProgressFile& progress) {
     mcu_i2c_access(kMcu, sizeof enter, enter, sizeof reply, reply);
     __log_print_debug("(0x%x, 0x%x, 0x%x)", reply[0], reply[1], reply[2]);
     __log_print_debug("2. MCU is erasing the XO3 flash, it needs 4 or 5 seconds.");
-    if (!wait_erase()) return false;
+    if (!wait_erase(stale, in_loop)) return false;
     __log_print_debug("3, send the binary to MCU");
     for (unsigned int c = 0; c * kChunk < len;) {
         i2c_access_XO3(kChannel, kChunk, data + c * kChunk, 0, nullptr);
@@ -183,12 +205,15 @@ bool UpdateXO3(unsigned char* data, unsigned int len) {
 bool UpdateXO3_l(unsigned char* data, unsigned int len) {
     ProgressFile progress;
     progress.line("0%%");
-    // Once the enter command went out the MCU may be in its loop, whatever
-    // failed since: the end mark takes it out, so that it serves its other
-    // commands and the update can be run again.
-    bool sent = send_image(data, len, progress);
+    // An MCU that showed its loop gets the end mark whatever failed since, so
+    // that it serves its other commands and the update can be run again.
+    // Outside the loop the same two bytes are a tunnel frame: none goes out.
+    bool in_loop = g_loop_left_open;
+    bool sent = send_image(data, len, progress, in_loop);
+    if (!in_loop) return false;
     if (sent) __log_print_debug("4: send any 2 bytes to tell the MCU end of binary data");
-    if (!end_loop(data)) return false;
+    g_loop_left_open = !end_loop(data);
+    if (g_loop_left_open) return false;
     if (sent) __log_print_debug("5: wait for complete");
     MySleep(kCompleteMs);
     if (!sent) return false;

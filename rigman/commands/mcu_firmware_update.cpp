@@ -153,6 +153,22 @@ bool send_jump_request() {
     return replied(fw::kJumpAcknowledgement);
 }
 
+// Jump2LDROM; true when the application acknowledged the jump.
+bool jump_to_loader(unsigned char* ldrom_version) {
+    bool acknowledged = false;
+    for (int tries = 0; !acknowledged && tries < kJumpTries; ++tries) acknowledged = send_jump_request();
+    if (acknowledged) MySleep(kJumpSettleMs);
+    *ldrom_version = read_information_block() ? UpdateAP_Rx[0] : 0;
+    __log_print_debug("Jump2LDROM, %x %x %x", UpdateAP_Rx[2], UpdateAP_Rx[3], UpdateAP_Rx[0]);
+    return acknowledged;
+}
+
+// The configuration words as action 4 found them, and whether it changed them.
+struct FoundConfig {
+    bool changed;
+    uint32_t word0, word1;
+};
+
 uint32_t sum32(const unsigned char* data, size_t n) {
     uint32_t sum = 0;
     for (size_t i = 0; i < n; ++i) sum += data[i];
@@ -179,11 +195,13 @@ int check_image_file(const char* path, FileImage& image) {
 }
 
 // Action 2: an application that can jump is asked to start the boot loader.
-int jump_from_application() {
+// ran tells whether the application answered.
+int jump_from_application(bool& ran) {
     __log_print_debug("Action 2:");
     query_application();
     const unsigned char revision = UpdateAP_Rx[2];
-    if (!application_answered() ||
+    ran = application_answered();
+    if (!ran ||
         (revision != fw::kJumpCapableRevisions[0] && revision != fw::kJumpCapableRevisions[1]))
         return kUpdated;
     send_jump_request();
@@ -208,11 +226,14 @@ int idle_or(Result busy, const char* message) {
 }
 
 // Action 4: the boot loader is to start itself after a reset until it is done.
-int mark_update() {
+int mark_update(FoundConfig& found) {
     __log_print_debug("Action 4");
+    found = FoundConfig();
     if (read_information_block()) {
-        uint32_t word0 = get_le32(UpdateAP_Rx + 4), word1 = get_le32(UpdateAP_Rx + 8);
-        if (!(word0 & kBootFromLoader)) write_config(word0 | kBootFromLoader, word1);
+        found.word0 = get_le32(UpdateAP_Rx + 4);
+        found.word1 = get_le32(UpdateAP_Rx + 8);
+        found.changed = !(found.word0 & kBootFromLoader);
+        if (found.changed) write_config(found.word0 | kBootFromLoader, found.word1);
     }
     return idle_or(kNoBootLoader, "Fail to jump LD ROM");
 }
@@ -320,16 +341,15 @@ int verify(bool fixed_wait, uint32_t sum, unsigned int n, bool& verified) {
     return idle_or(kLoaderBusy, "Busy in LDROM");
 }
 
-// Action 9
-int run_application() {
-    __log_print_debug("Action 9");
+// Action 9: answered is logged once the application answers.
+int run_application(const char* answered) {
     __log_print_debug("Run APROM");
     loader_command(kRunApplication, 0);
     MySleep(kRunSettleMs);
     for (int attempt = 0; attempt < kRunPolls; ++attempt) {
         query_application();
         if (application_answered()) {
-            __log_print_info("Success to update APROM");
+            __log_print_info("%s", answered);
             return kUpdated;
         }
         __log_print_debug("UpdateAP_Rx(%d): %02X %02X %02X", attempt, UpdateAP_Rx[0], UpdateAP_Rx[1], UpdateAP_Rx[2]);
@@ -339,11 +359,20 @@ int run_application() {
     return kNotRunning;
 }
 
+// A refused erase left the flash as it was: the boot loader hands back to the
+// application as at the end of an update on this board (its configuration
+// back, then the run command), so the MCU serves at once.
+void resume_application(bool fixed_wait, const FoundConfig& found) {
+    if (!fixed_wait && found.changed) write_config(found.word0, found.word1);
+    run_application("The APROM runs as before");
+}
+
 // Actions 3 to 9, with the boot loader running, on the image of step 1. A
 // flash that does not verify still gets actions 8 and 9 as a good one does,
 // which leaves an MCU that takes the same update again; only the answer
-// differs.
-int program(const FileImage& image) {
+// differs. from_application: the MCU ran its application when the update
+// began, so its flash holds one that runs.
+int program(const FileImage& image, bool from_application) {
     __log_print_debug("Action 3:");
     if (CheckLD_ROM_Idle() != 0) {
         __log_print_error("Fail to jump LD ROM");
@@ -353,14 +382,19 @@ int program(const FileImage& image) {
     __log_print_info("flength = %d bytes", (int)n);
     uint32_t sum = sum32(image.data.get(), n);
     bool fixed_wait = find_board(kFixedWaitBoards) != nullptr;
-    int r = mark_update();
+    FoundConfig found;
+    int r = mark_update(found);
     if (r != kUpdated) return r;
-    if ((r = erase_all(fixed_wait)) != kUpdated) return r;
+    if ((r = erase_all(fixed_wait)) != kUpdated) {
+        if (r == kEraseRefused && from_application) resume_application(fixed_wait, found);
+        return r;
+    }
     if (!fixed_wait && (r = blank_check()) != kUpdated) return r;
     if ((r = write_pages(image.data.get(), n)) != kUpdated) return r;
     bool verified = true;
     if ((r = verify(fixed_wait, sum, n, verified)) != kUpdated) return r;
-    if ((r = run_application()) != kUpdated) return r;
+    __log_print_debug("Action 9");
+    if ((r = run_application("Success to update APROM")) != kUpdated) return r;
     return verified ? kUpdated : kNotVerified;
 }
 
@@ -378,16 +412,7 @@ int CheckLD_ROM_Idle() {
     return 1;
 }
 
-void Jump2LDROM(unsigned char* ldrom_version) {
-    for (int tries = 0; tries < kJumpTries; ++tries) {
-        if (send_jump_request()) {
-            MySleep(kJumpSettleMs);
-            break;
-        }
-    }
-    *ldrom_version = read_information_block() ? UpdateAP_Rx[0] : 0;
-    __log_print_debug("Jump2LDROM, %x %x %x", UpdateAP_Rx[2], UpdateAP_Rx[3], UpdateAP_Rx[0]);
-}
+void Jump2LDROM(unsigned char* ldrom_version) { jump_to_loader(ldrom_version); }
 
 int UpdateOnePage(unsigned int page, unsigned char* data, unsigned int len) {
     unsigned char trailer[kTrailerSize] = {kPageTrailer, (unsigned char)len, fw::kTrailerGuard[0],
@@ -430,15 +455,17 @@ int UpdateAPROM(const char* path) {
     FileImage image;
     int r = check_image_file(path, image);
     if (r != kUpdated) return r;
-    if (s_mcu.mAPROMVersion[0] != 0) Jump2LDROM(&s_mcu.mLDROMVersion);
+    bool from_application = s_mcu.mAPROMVersion[0] != 0 && jump_to_loader(&s_mcu.mLDROMVersion);
     __log_print_debug("Action 1:");
     if (CheckLD_ROM_Idle() == 0) {
         __log_print_debug("Already in the LD ROM");
     } else {
-        r = jump_from_application();
+        bool ran = false;
+        r = jump_from_application(ran);
         if (r != kUpdated) return r;
+        from_application = from_application || ran;
     }
-    return program(image);
+    return program(image, from_application);
 }
 
 namespace on_mcu_burn_image {

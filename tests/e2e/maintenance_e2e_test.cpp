@@ -204,33 +204,94 @@ TEST_F(Maintenance, McuFirmwareUpdateThatDoesNotVerifyFailsAndCanBeRunAgain) {
     expect_serving();
 }
 
-class FixedWaitMaintenance : public Maintenance {
-    std::string board() const override { return "BASALTB_V11"; }
+// A board that polls the erase, and one that gives it a fixed time and checks
+// nothing after it; the boot loader's transfer that carries the erase command.
+struct EraseBoard {
+    const char* board;
+    unsigned erase_transfer;
+    std::vector<std::string> after_erase;  // the traffic after the refused erase
 };
 
-// A board that gives the erase a fixed time and checks nothing after it: an
-// erase command the boot loader did not take fails the update before any page
-// goes over the old image, and the same update run again leaves exactly the
-// new one.
-TEST_F(FixedWaitMaintenance, RefusedEraseFailsAndTheUpdateRunsAgain) {
+void PrintTo(const EraseBoard& b, std::ostream* os) { *os << b.board; }
+
+class RefusedErase : public Maintenance, public ::testing::WithParamInterface<EraseBoard> {
+    std::string board() const override { return GetParam().board; }
+};
+
+// The boot loader's transfers before the erase: the jump's information block,
+// two idle queries, action 4's information block, the configuration write
+// where the bit was cleared (not on the fixed-wait board, which leaves it
+// set), and action 4's idle query.
+INSTANTIATE_TEST_SUITE_P(Boards, RefusedErase,
+                         ::testing::Values(EraseBoard{"WREN4HDMI_V14", 12,
+                                                      {"i2c w 0x6C A1 55 AA A5 00 00 00 00 00 00 00 00",
+                                                       "i2c w 0x6C A4", "i2c w 0x66 AB 03 12 34 57",
+                                                       "i2c r 0x66 4D 43 03"}},
+                                           EraseBoard{"BASALTB_V11", 11,
+                                                      {"i2c w 0x6C A4", "i2c w 0x66 AB 03 12 34 57",
+                                                       "i2c r 0x66 4D 43 03"}}),
+                         [](const ::testing::TestParamInfo<EraseBoard>& info) { return info.param.board; });
+
+// An erase command the boot loader did not take fails the update before any
+// page goes over the old image. It changed nothing: the boot loader hands back
+// to the old application as at the end of an update, so the MCU serves at
+// once, and the same update run again leaves exactly the new image.
+TEST_P(RefusedErase, FailsAndLeavesTheOldApplicationServing) {
     start_daemon();
-    ASSERT_EQ(flags(0), command({"--mcu_burn_image", file_of("a.bin", aprom_image(1500))}).client);
+    Bytes old_image = aprom_image(1500);
+    ASSERT_EQ(flags(0), command({"--mcu_burn_image", file_of("a.bin", old_image)}).client);
+    const uint32_t word0 = boardsim::mcu_config_word(0);
     Bytes image = aprom_image(1500, 0x58);
     std::string path = file_of("b.bin", image);
 
-    // The boot loader's 11th transfer: the jump's information block, two idle
-    // queries, action 4's information block and idle query come first (the
-    // configuration bit stays set on this board: no configuration write).
-    boardsim::set_i2c_nak(0x6C, 11);
+    boardsim::set_i2c_nak(0x6C, GetParam().erase_transfer);
     Command refused = command({"--mcu_burn_image", path});
     boardsim::clear_i2c_faults(0x6C);
-    EXPECT_EQ(Lines{}, with_prefix(maintenance_traffic(), "i2c w 0x6C A2")) << "the erase was the one refused";
     EXPECT_EQ(flags(-1), refused.client);
     EXPECT_EQ(Lines{"ERROR[RIGMAN]: Fail to erase APROM"}, with_prefix(refused.daemon, "ERROR[RIGMAN]"));
-    EXPECT_EQ(0u, count_prefix(maintenance_traffic(), "i2c w 0x6C A0")) << "no page after it";
+    // The configuration as action 4 found it (the polling board clears the bit
+    // it set), the run command, and the old application's answer.
+    Lines traffic = maintenance_traffic();
+    auto erase = std::find(traffic.begin(), traffic.end(), "i2c w 0x6C nak");
+    ASSERT_NE(traffic.end(), erase);
+    EXPECT_EQ(GetParam().after_erase, Lines(erase + 1, traffic.end()));
+    EXPECT_EQ(word0, boardsim::mcu_config_word(0));
+    old_image.resize(32768, 0xFF);
+    EXPECT_EQ(old_image, boardsim::mcu_application_flash());
+
+    EXPECT_EQ(flags(0), rigman({"--mcu_set_hwver", "5", "6"}).lines);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = 5.6"}, rigman({"--mcu_hwver"}).lines);
+    EXPECT_EQ(flags(0), rigman({"--xxx_mcu_write", "0xF8", "0x21"}).lines);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: [ 0x21 ]"}, rigman({"--xxx_mcu_read", "0xF8", "1"}).lines);
 
     Command again = command({"--mcu_burn_image", path});
     EXPECT_EQ(flags(0), again.client);
+    image.resize(32768, 0xFF);
+    EXPECT_EQ(image, boardsim::mcu_application_flash());
+}
+
+// An MCU found in its boot loader may hold no application that runs: after a
+// refused erase it stays there, with nothing sent after the erase, and the
+// update run again programs the image.
+TEST_F(Maintenance, RefusedEraseLeavesAnMcuFoundInItsBootLoaderThere) {
+    start_daemon();
+    boardsim::set_mcu_in_boot_loader(true);
+    Bytes image = aprom_image(1500, 0x58);
+    std::string path = file_of("b.bin", image);
+    // As on a board that is not in its boot loader: the jump's information
+    // block, two idle queries, action 4's block, its configuration write and
+    // idle query; the jump requests go unanswered to the command channel.
+    boardsim::set_i2c_nak(0x6C, 12);
+    Command refused = command({"--mcu_burn_image", path});
+    boardsim::clear_i2c_faults(0x6C);
+    EXPECT_EQ(flags(-1), refused.client);
+    EXPECT_EQ(1u, count_prefix(refused.daemon, "ERROR[RIGMAN]: Fail to erase APROM"));
+    Lines traffic = maintenance_traffic();
+    ASSERT_FALSE(traffic.empty());
+    EXPECT_EQ("i2c w 0x6C nak", traffic.back());
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = -1.-1"}, rigman({"--mcu_hwver"}).lines) << "still in its boot loader";
+
+    EXPECT_EQ(flags(0), command({"--mcu_burn_image", path}).client);
     image.resize(32768, 0xFF);
     EXPECT_EQ(image, boardsim::mcu_application_flash());
 }
@@ -272,12 +333,13 @@ TEST_F(Maintenance, FpgaFlashUpdate) {
 
 // One refused transfer on the MCU's command channel at each step of an FPGA
 // update, or a fault of the MCU's update loop: the update answers 0 only with
-// the image in the FPGA flash; either way the MCU has left its update loop, so
+// the image in the FPGA flash; either way the MCU is out of its update loop, so
 // it serves its commands and the same update, run again, programs the image.
 TEST_F(Maintenance, FailedFpgaUpdateLeavesTheMcuServing) {
-    // 41 chunks. On the channel: the enter command's frame and its reply (1,
-    // 2), the erase wait's four status reads (3 to 6), chunk k's write and
-    // acknowledgement (7 + 2k, 8 + 2k), the end mark (89).
+    // 41 chunks. On the channel: the read of what it answers before the enter
+    // command (1), the enter command's frame and its reply (2, 3), the erase
+    // wait's four status reads (4 to 7), chunk k's write and acknowledgement
+    // (8 + 2k, 9 + 2k), the end mark (90).
     const size_t kChunks = 41, kData = kChunks * 16;
     const struct {
         const char* step;
@@ -285,13 +347,14 @@ TEST_F(Maintenance, FailedFpgaUpdateLeavesTheMcuServing) {
         void (*loop_fault)(bool on);    // when none is refused
         int flags;
     } cases[] = {
-        {"the enter command", {1}, nullptr, -1},
-        {"the enter command's reply", {2}, nullptr, 0},
-        {"a status read of the erase wait", {4}, nullptr, 0},
-        {"a chunk write", {47}, nullptr, -1},
-        {"an acknowledgement", {48}, nullptr, 0},
-        {"the last chunk", {87}, nullptr, -1},
-        {"the end mark, but for its last try", {89, 90}, nullptr, 0},
+        {"the read before the enter command", {1}, nullptr, -1},
+        {"the enter command", {2}, nullptr, -1},
+        {"the enter command's reply", {3}, nullptr, 0},
+        {"a status read of the erase wait", {5}, nullptr, 0},
+        {"a chunk write", {48}, nullptr, -1},
+        {"an acknowledgement", {49}, nullptr, 0},
+        {"the last chunk", {88}, nullptr, -1},
+        {"the end mark, but for its last try", {90, 91}, nullptr, 0},
         {"chunk 20 never taken", {}, [](bool on) { boardsim::set_fpga_no_ack(on, 20); }, -1},
         {"an erase that never ends", {}, boardsim::set_fpga_stuck_erasing, -1},
     };
@@ -328,11 +391,71 @@ TEST_F(Maintenance, FailedFpgaUpdateLeavesTheMcuServing) {
     }
 }
 
-// An end mark refused at every try leaves the MCU in its loop: a failure.
+// Writes of two bytes to the MCU's command channel: the end mark, which
+// outside the update loop is a tunnel frame.
+Lines end_marks(const Lines& traffic) {
+    static const std::regex two_bytes(R"(i2c w 0x66 [0-9A-F]{2} [0-9A-F]{2})");
+    Lines out;
+    for (const std::string& l : traffic)
+        if (std::regex_match(l, two_bytes)) out.push_back(l);
+    return out;
+}
+
+// An MCU that never entered its update loop gets no end mark: its enter
+// command refused, or an application without FPGA support. Outside the loop a
+// read of the channel gives the application's last reply, here also one that
+// begins as the erase status does (the hardware version 14.0 just read).
+TEST_F(Maintenance, FpgaUpdateOfAnMcuOutsideItsLoopSendsNoEndMark) {
+    const size_t kData = 41 * 16;
+    const struct {
+        const char* why;
+        bool without_fpga_support;
+        bool stale_erase_status;
+    } cases[] = {
+        {"enter command refused", false, false},
+        {"enter command refused, a stale reply like the erase status", false, true},
+        {"no FPGA support", true, false},
+        {"no FPGA support, a stale reply like the erase status", true, true},
+    };
+    start_daemon();
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const auto& c = cases[i];
+        Bytes image = bitstream(41);
+        image[100] = (uint8_t)i;  // no image is the one before it
+        Bytes before = boardsim::fpga_flash(kData);
+        std::string path = file_of("xo3.bit", image);
+        if (c.stale_erase_status) {
+            ASSERT_EQ(flags(0), rigman({"--mcu_set_hwver", "14", "0"}).lines);
+            ASSERT_EQ(Lines{"INFO[RIGMAN]: hwver = 14.0"}, rigman({"--mcu_hwver"}).lines);
+        }
+        if (c.without_fpga_support)
+            boardsim::set_mcu_versions({{24, 3, 101}, {1, 2, 3}, 21});
+        else
+            boardsim::set_i2c_nak(0x66, {2});
+        Command update = command({"--mcu_burn_fpga_image", path});
+        boardsim::clear_i2c_faults(0x66);
+        EXPECT_EQ(flags(-1), update.client) << c.why;
+        EXPECT_EQ(Lines{}, end_marks(maintenance_traffic())) << c.why;
+        EXPECT_EQ(0u, count_prefix(update.daemon, "ERROR[RIGMAN]: end_loop(N)")) << c.why;
+        EXPECT_EQ(before, boardsim::fpga_flash(kData)) << c.why;
+
+        EXPECT_EQ(flags(0), rigman({"--mcu_set_hwver", "5", "6"}).lines) << c.why;
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = 5.6"}, rigman({"--mcu_hwver"}).lines) << c.why;
+        boardsim::set_mcu_versions({{24, 3, 15}, {1, 2, 3}, 21});
+        Command again = command({"--mcu_burn_fpga_image", path});
+        EXPECT_EQ(flags(0), again.client) << c.why;
+        EXPECT_EQ(Bytes(image.begin(), image.begin() + kData), boardsim::fpga_flash(kData)) << c.why;
+    }
+}
+
+// An end mark refused at every try leaves the MCU in its loop: a failure. The
+// next update's enter command goes to the loop, which does not take it, and
+// fails too, but its end mark ends the loop; the one after programs the image.
 TEST_F(Maintenance, FpgaUpdateWhoseEndMarkNeverGoesThroughFails) {
     start_daemon();
-    boardsim::set_i2c_nak(0x66, {89, 90, 91});
-    Command update = command({"--mcu_burn_fpga_image", file_of("xo3.bit", bitstream(41))});
+    std::string path = file_of("xo3.bit", bitstream(41));
+    boardsim::set_i2c_nak(0x66, {90, 91, 92});
+    Command update = command({"--mcu_burn_fpga_image", path});
     boardsim::clear_i2c_faults(0x66);
     EXPECT_EQ(flags(-1), update.client);
     EXPECT_EQ(Lines(3, "i2c w 0x66 nak"), with_prefix(maintenance_traffic(), "i2c w 0x66 nak"));
@@ -340,6 +463,30 @@ TEST_F(Maintenance, FpgaUpdateWhoseEndMarkNeverGoesThroughFails) {
     std::string text;
     ASSERT_TRUE(boardsim::read_file(boardsim::host_path("/var/xo3_progress.log"), &text));
     EXPECT_EQ("0%\n0.00%\n39.02%\n78.05%\n", text);
+
+    Command next = command({"--mcu_burn_fpga_image", path});
+    EXPECT_EQ(flags(-1), next.client);
+    EXPECT_EQ(1u, count_prefix(next.daemon, "ERROR[RIGMAN]: wait_erase(N): Something wrong here"));
+    Lines trace = boardsim::trace_lines();
+    EXPECT_EQ((Lines{"i2c w 0x66 FF FF", "fpga update ends, 41 chunks"}), Lines(trace.end() - 4, trace.end() - 2));
+    EXPECT_EQ(flags(0), rigman({"--mcu_set_hwver", "5", "6"}).lines);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = 5.6"}, rigman({"--mcu_hwver"}).lines);
+
+    EXPECT_EQ(flags(0), command({"--mcu_burn_fpga_image", path}).client);
+}
+
+// A refused end mark is tried again after the poll wait, not at once.
+TEST_F(Maintenance, RefusedEndMarkIsTriedAgainAfterAPause) {
+    start_daemon();
+    boardsim::set_i2c_nak(0x66, {90, 91});
+    Command update = command({"--mcu_burn_fpga_image", file_of("xo3.bit", bitstream(41))});
+    boardsim::clear_i2c_faults(0x66);
+    EXPECT_EQ(flags(0), update.client);
+    Lines trace = boardsim::trace_lines();
+    auto first = std::find(trace.begin(), trace.end(), "i2c w 0x66 nak");
+    ASSERT_NE(trace.end(), first);
+    EXPECT_EQ((Lines{"i2c w 0x66 nak", "sleep 20000", "i2c w 0x66 nak", "sleep 20000", "i2c w 0x66 FF FF"}),
+              Lines(first, std::find(first, trace.end(), "i2c w 0x66 FF FF") + 1));
 }
 
 // A FIFO at the progress file's path: without a reader, or with one that
