@@ -99,17 +99,18 @@ const board_row kBoards[] = {
 
 bool board_has_mcu(uint32_t code) { return code != kBoardWithoutMcu; }
 
+bool board_has_package(uint32_t code) { return find_board(kBoards, code) != nullptr; }
+
 bool daemon_start() {
     if (board_has_mcu(TARN_BOARD_TYPE)) {
         s_mcu.mUseKernelI2C = 0;
         s_mcu.Create();
     }
-    const board_row* board = find_board(kBoards);
-    if (!board) {
+    if (!board_has_package(TARN_BOARD_TYPE)) {
         __log_print_error("%s(%d): unexpected borad type 0x%08X", __FUNCTION__, __LINE__, TARN_BOARD_TYPE);
         return false;
     }
-    board->run(s_mcu);
+    find_board(kBoards)->run(s_mcu);
     return true;
 }
 

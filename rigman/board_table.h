@@ -17,6 +17,9 @@ struct board_row {
     bool (*get_all_formats)(HI3531ASOC_MCU& mcu, std::vector<TARNInputFormat>& formats);
 };
 
+// Whether the daemon serves the board of this code: it has a package.
+bool board_has_package(uint32_t code);
+
 // Whether the daemon drives an MCU on this board (the TVI board has none, and
 // its row's functions leave the MCU object alone).
 bool board_has_mcu(uint32_t code);
