@@ -13,8 +13,10 @@ namespace boardsim {
 bool lay_out_root(const std::string& dir, const std::string& board_info);
 
 // The layout, and the devices of the board with this code: an EEPROM on each
-// EDID port, holding a plausible EDID of its own. The number of EDID
-// memories fitted, -1 when the root cannot be written.
+// EDID port, holding a plausible EDID of its own; on a board of TP2823
+// decoders, their two files of detected modes and lost inputs, holding what
+// the driver reports without them (nothing detected, no camera). The number
+// of EDID memories fitted, -1 when the root cannot be written.
 int fit_board(const std::string& dir, const std::string& board_info, uint32_t board);
 
 }  // namespace boardsim

@@ -26,6 +26,8 @@ namespace {
 const char* const kDefaultBoardInfo = "WREN4HDMI_V14\n";
 const uint32_t kDefaultBoard = boards::WREN4HDMI_V14;
 
+const char* const kDaemonSocket = "/var/rigman_mq";
+
 // State that lives until the process ends: the roots a process made are removed
 // at exit, after static objects are destroyed, and that still reaches these.
 std::string& s_root = *new std::string;
@@ -78,13 +80,17 @@ void create_root(const std::string& dir) {
     made_dirs().clear();
 }
 
+// The directory a root's name stands for: "dir/" and "dir//" are "dir".
+std::string directory_named(std::string name) {
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    return name;
+}
+
 }  // namespace
 
 std::string root_name() {
     const char* env = getenv("RIGMAN_SIM_ROOT");
-    std::string name = (env && *env) ? env : RIGMAN_SIM_DEFAULT_ROOT;
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    return name;
+    return directory_named((env && *env) ? env : RIGMAN_SIM_DEFAULT_ROOT);
 }
 
 const std::string& root() {
@@ -112,9 +118,11 @@ std::string host_path(const char* system_path) {
     return root() + p;
 }
 
-bool socket_path_fits(const char* prog, const std::string& dir, const char* system_path) {
-    if (dir.size() + strlen(system_path) < sizeof(sockaddr_un::sun_path)) return true;
-    fprintf(stderr, "%s: %s is too long for the daemon's socket path\n", prog, dir.c_str());
+bool root_fits(const char* prog, const std::string& name, std::string* dir) {
+    const std::string named = directory_named(name);
+    if (dir) *dir = named;
+    if (named.size() + strlen(kDaemonSocket) < sizeof(sockaddr_un::sun_path)) return true;
+    fprintf(stderr, "%s: %s is too long for the daemon's socket path\n", prog, named.c_str());
     return false;
 }
 

@@ -26,11 +26,15 @@ unsigned root_epoch();
 // A system path ("/etc/board_info") under the simulated root.
 std::string host_path(const char* system_path);
 
-// Whether the socket at system_path ("/var/rigman_mq") under the root dir
-// fits a socket address whole. Cut short, its path could be another root's
-// socket; then false, and "<prog>: <dir> is too long for the daemon's socket
-// path" on standard error.
-bool socket_path_fits(const char* prog, const std::string& dir, const char* system_path);
+// The one rule by which every program takes or refuses a simulated root,
+// asked before anything opens or makes a file there, so that a root refused
+// is never made. name (RIGMAN_SIM_ROOT, or the directory simroot is given)
+// stands for the directory without its trailing slashes (in *dir, when
+// given). The daemon's socket, "/var/rigman_mq" under it, must fit a socket
+// address whole: cut short, its path could be another root's socket. False
+// when refused, with "<prog>: <dir> is too long for the daemon's socket path"
+// on standard error.
+bool root_fits(const char* prog, const std::string& name, std::string* dir = nullptr);
 
 // A state file of the simulated hardware (relative to the root).
 std::string state_path(const std::string& rel);

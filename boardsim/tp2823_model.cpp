@@ -21,9 +21,10 @@ typedef uint8_t Table[kTp2823Chips][kTp2823Channels];
 
 const uint8_t kNoMode = 7;
 
-// One line per chip, one number per channel; what is not given keeps fill.
-void parse_table(const std::string& text, uint8_t fill, Table& table) {
-    memset(table, fill, sizeof table);
+// One line per chip, one number per channel; what is not given keeps its
+// value in unplugged.
+void parse_table(const std::string& text, const Table& unplugged, Table& table) {
+    memcpy(table, unplugged, sizeof table);
     size_t start = 0;
     for (int chip = 0; chip < kTp2823Chips && start < text.size(); ++chip) {
         size_t end = text.find('\n', start);
@@ -160,12 +161,20 @@ Tp2823Decoders& tp2823_decoders() {
     return *d;
 }
 
+Tp2823Signals tp2823_unplugged() {
+    Tp2823Signals signals;
+    memset(signals.mode, kNoMode, sizeof signals.mode);
+    memset(signals.lost, 1, sizeof signals.lost);
+    return signals;
+}
+
 const Tp2823Signals& tp2823_signals() {
+    static const Tp2823Signals unplugged = tp2823_unplugged();
     static Tp2823Signals signals;
     static ChangedFile modes(kTp2823ModeFile), losses(kTp2823LossFile);
     std::string text;
-    if (modes.changed(&text)) parse_table(text, kNoMode, signals.mode);
-    if (losses.changed(&text)) parse_table(text, 1, signals.lost);
+    if (modes.changed(&text)) parse_table(text, unplugged.mode, signals.mode);
+    if (losses.changed(&text)) parse_table(text, unplugged.lost, signals.lost);
     return signals;
 }
 

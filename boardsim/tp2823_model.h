@@ -39,6 +39,10 @@ struct Tp2823Signals {
 };
 const Tp2823Signals& tp2823_signals();
 
+// What the driver reports of every channel when neither file gives a number:
+// mode 7 and lost 1.
+Tp2823Signals tp2823_unplugged();
+
 // The text of one of the two files for a table.
 std::string tp2823_table_text(const uint8_t (&table)[kTp2823Chips][kTp2823Channels]);
 

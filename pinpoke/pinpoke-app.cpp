@@ -6,6 +6,7 @@
 
 #include "Pinpoke.h"
 #include "ZzLog.h"
+#include "platform.h"
 
 #define ZZ_LOG_TAG "pinpoke"
 #include "log_printers.h"
@@ -65,6 +66,8 @@ static int Main(int argc, char** argv) {
             return 1;
         }
     }
+    // Refused before anything opens, or makes, a file of the system.
+    if (!platform::paths_fit()) return 1;
     const int group = numbers[0];
     const int pin = numbers[1];
 

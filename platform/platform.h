@@ -13,12 +13,13 @@ namespace platform {
 // "/var/rigman_mq", "/dev/i2c-0", ...).
 std::string path(const char* system_path);
 
-// Whether the socket at one of the system's fixed paths can be bound and
-// reached at its whole path, as path() gives it: always on a board. A
-// simulated root can make it too long, and the path cut short could be
-// another root's socket: false then, said on standard error. Asking makes
-// nothing: a simulated root that does not exist yet stays so.
-bool socket_path_fits(const char* system_path);
+// Whether the system's fixed paths fit where the programs use them, as
+// path() gives them: always on a board. A simulated root too long for the
+// daemon's socket ("/var/rigman_mq" would not fit a socket address whole, and
+// the path cut short could be another root's socket) is refused, said on
+// standard error. Every program asks before it opens or makes a file of the
+// system: a refused root is never made.
+bool paths_fit();
 
 // The physical-memory device: open, then map whole pages at a page-aligned
 // physical base. physmem_map gives nullptr on failure.

@@ -27,7 +27,7 @@ sockaddr_un socket_address(const std::string& path) {
 
 sockaddr_un daemon_address() { return socket_address(platform::path(message_queue_name)); }
 
-bool daemon_path_fits() { return platform::socket_path_fits(message_queue_name); }
+bool daemon_path_fits() { return platform::paths_fit(); }
 
 int connect_to_daemon() {
     if (!daemon_path_fits()) {

@@ -1,12 +1,13 @@
 // siminput INPUT LINES WIDTH RATE FLAGS: sets what the simulated MCU reports
 // of a WREN4HDMI board input (0 to 3) on the root RIGMAN_SIM_ROOT, else the
-// build's default: lines per field, width, rate, flags (bit 0 interlaced, bit 1
-// rate x 1000/1001); all zero is no signal. A running daemon sees it at its
-// next poll.
+// build's default, taken or refused as every program takes it: lines per
+// field, width, rate, flags (bit 0 interlaced, bit 1 rate x 1000/1001); all
+// zero is no signal. A running daemon sees it at its next poll.
 #include <cstdio>
 #include <cstdlib>
 
 #include "boardsim/mcu_backdoor.h"
+#include "boardsim/sim_root.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s INPUT(0-3) LINES WIDTH RATE FLAGS\n", argv[0]);
         return 2;
     }
+    if (!boardsim::root_fits(argv[0], boardsim::root_name())) return 1;
     boardsim::seed_input_resolution((unsigned)v[0], (uint16_t)v[1], (uint16_t)v[2], (uint8_t)v[3], (uint8_t)v[4]);
     return 0;
 }

@@ -1,7 +1,8 @@
 // simroot DIR BOARD [SUBBOARD]: makes a simulated root for a board line and
 // an optional sub-board line, fitted as that board leaves the factory: the
-// board's EDID memories, each with a plausible EDID of its own. DIR must not
-// exist yet, or be empty (an existing root is never altered).
+// board's EDID memories, each with a plausible EDID of its own. DIR is taken
+// or refused as every program takes RIGMAN_SIM_ROOT, and must not exist yet,
+// or be empty (an existing root is never altered).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,13 +19,13 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s DIR BOARD [SUBBOARD]\n", argv[0]);
         return 2;
     }
-    std::string dir = argv[1];
+    std::string dir;
+    if (!boardsim::root_fits(argv[0], argv[1], &dir)) return 1;
     std::error_code ec;
     if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) {
         fprintf(stderr, "%s: %s exists already; it is left as it is\n", argv[0], dir.c_str());
         return 1;
     }
-    if (!boardsim::socket_path_fits(argv[0], dir, "/var/rigman_mq")) return 1;
     std::string lines = std::string(argv[2]) + "\n" + (argc == 4 ? std::string(argv[3]) + "\n" : "");
     setenv("RIGMAN_SIM_ROOT", dir.c_str(), 1);
     boardsim::reload_root();

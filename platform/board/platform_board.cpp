@@ -9,7 +9,7 @@ namespace platform {
 
 std::string path(const char* system_path) { return system_path; }
 
-bool socket_path_fits(const char*) { return true; }  // the system's paths are fixed, and short
+bool paths_fit() { return true; }  // the system's paths are fixed, and short
 
 int physmem_open(const char* device, int flags) { return open(device, flags); }
 

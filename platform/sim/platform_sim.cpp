@@ -11,10 +11,7 @@ namespace platform {
 
 std::string path(const char* system_path) { return boardsim::host_path(system_path); }
 
-bool socket_path_fits(const char* system_path) {
-    // Asked before anything is made there: a root refused is never made.
-    return boardsim::socket_path_fits(program_invocation_name, boardsim::root_name(), system_path);
-}
+bool paths_fit() { return boardsim::root_fits(program_invocation_name, boardsim::root_name()); }
 
 int physmem_open(const char* device, int flags) { return boardsim::physmem_open(device, flags); }
 void* physmem_map(int fd, uint32_t base, uint32_t length) { return boardsim::physmem_map(fd, base, length); }

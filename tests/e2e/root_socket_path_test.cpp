@@ -1,7 +1,8 @@
 // A simulated root too long for the daemon's socket path: bound or connected,
 // the path would be cut short, and the cut path can be another root's socket.
-// The daemon and the client refuse such a root with simroot's line; the
-// longest root that fits still serves.
+// Every program that takes a root refuses such a root with one line, before
+// it makes it; trailing slashes name the same root. The longest root that
+// fits still serves.
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -38,6 +39,23 @@ const struct {
     {kWhole - kSocketPath + 1, false},
     {kWhole, false},
     {kWhole + 33, false},
+};
+
+// Every program that takes a root, each as it is told the root: simroot by
+// its DIR (put before args), the others by RIGMAN_SIM_ROOT. A root that fits
+// is made, with the default board, and simroot says so in made.
+const struct {
+    const char* path;
+    std::vector<std::string> args;
+    bool root_as_argument;
+    int refused_status;
+    const char* made;
+} kPrograms[] = {
+    {"rigman/rigman", {"--daemon"}, false, 0, nullptr},
+    {"rigman/rigman", {"--board_type"}, false, 0, nullptr},
+    {"pinpoke/pinpoke", {"0", "0"}, false, 1, nullptr},
+    {"boardsim/siminput", {"0", "720", "1280", "50", "0"}, false, 1, nullptr},
+    {"boardsim/simroot", {"WREN4HDMI_V14"}, true, 1, ": board 0x0004E138, 4 EDID memories"},
 };
 
 // Takes every connection made to path and closes it at once, in a thread of
@@ -81,19 +99,21 @@ protected:
     }
 
     // A root of length characters that does not exist, in a directory that
-    // does not exist either; each under a letter of its own.
+    // does not exist either; each under a number of its own.
     std::string missing_root_of_length(size_t length) {
-        const std::string parent = dir_ + "/" + std::string(1, (char)('a' + roots_++));
+        const std::string parent = dir_ + "/" + std::to_string(roots_++);
         return parent + "/" + std::string(length - parent.size() - 1, 'r');
     }
 
-    // One run of rigman on root, its log silenced: what it prints on standard
+    // One run of a program, its log silenced: what it prints on standard
     // output and error, and its status in *status.
-    Lines rigman(const std::vector<std::string>& args, const std::string& root, int* status) const {
+    Lines run(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+              int* status) const {
         const std::string out = dir_ + "/out";
         int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        pid_t pid = start_program("rigman/rigman", args,
-                                  {"RIGMAN_SIM_ROOT=" + root, "TARN_LOG_LEVEL=9", "RIGMAN_SIM_TIME_SCALE=0"}, fd, {}, fd);
+        std::vector<std::string> settings = {"TARN_LOG_LEVEL=9", "RIGMAN_SIM_TIME_SCALE=0"};
+        settings.insert(settings.end(), env.begin(), env.end());
+        pid_t pid = start_program(program, args, settings, fd, {}, fd);
         close(fd);
         *status = -1;
         int wait_status;
@@ -103,8 +123,12 @@ protected:
         return plain_lines(text);
     }
 
-    static std::string refusal(const std::string& root) {
-        return program_path("rigman/rigman") + ": " + root + " is too long for the daemon's socket path";
+    Lines rigman(const std::vector<std::string>& args, const std::string& root, int* status) const {
+        return run("rigman/rigman", args, {"RIGMAN_SIM_ROOT=" + root}, status);
+    }
+
+    static std::string refusal(const std::string& root, const std::string& program = "rigman/rigman") {
+        return program_path(program) + ": " + root + " is too long for the daemon's socket path";
     }
 
     // The sockets in the test's directory.
@@ -162,22 +186,35 @@ TEST_F(LongRoot, DaemonDoesNotStartOnARootTooLongForItsSocket) {
     }
 }
 
-TEST_F(LongRoot, MissingRootTooLongIsRefusedBeforeItIsMade) {
-    for (const char* role : {"--daemon", "--board_type"}) {
+TEST_F(LongRoot, EveryProgramRefusesAMissingRootTooLongBeforeItIsMade) {
+    for (const auto& p : kPrograms) {
         for (const auto& r : kRoots) {
-            SCOPED_TRACE(std::string(role) + " " + std::to_string(r.length));
-            const std::string root = missing_root_of_length(r.length);
-            const fs::path parent = fs::path(root).parent_path();
-            int status;
-            const Lines lines = rigman({role}, root, &status);
-            EXPECT_EQ(0, status);
-            EXPECT_EQ(r.fits ? Lines{} : Lines{refusal(root)}, lines);
-            // One that fits is made with the default board, as on first use.
-            EXPECT_EQ(r.fits, fs::exists(fs::path(root) / "etc/board_info"));
-            if (!r.fits) {
-                EXPECT_FALSE(fs::exists(parent)) << "nothing made, not even the directory above";
+            for (const char* slashes : {"", "/", "///"}) {
+                SCOPED_TRACE(p.path + (" " + p.args[0]) + " " + std::to_string(r.length) + slashes);
+                const std::string root = missing_root_of_length(r.length);
+                const fs::path parent = fs::path(root).parent_path();
+                std::vector<std::string> args = p.args, env;
+                if (p.root_as_argument)
+                    args.insert(args.begin(), root + slashes);
+                else
+                    env.push_back("RIGMAN_SIM_ROOT=" + root + slashes);
+                int status;
+                const Lines lines = run(p.path, args, env, &status);
+                // Whatever the slashes, the root is the directory without them.
+                if (r.fits) {
+                    EXPECT_EQ(0, status);
+                    EXPECT_EQ(p.made ? Lines{root + p.made} : Lines{}, lines);
+                } else {
+                    EXPECT_EQ(p.refused_status, status);
+                    EXPECT_EQ(Lines{refusal(root, p.path)}, lines);
+                }
+                // One that fits is made with the default board, as on first use.
+                EXPECT_EQ(r.fits, fs::exists(fs::path(root) / "etc/board_info"));
+                if (!r.fits) {
+                    EXPECT_FALSE(fs::exists(parent)) << "nothing made, not even the directory above";
+                }
+                end_services();
             }
-            end_services();
         }
     }
 }

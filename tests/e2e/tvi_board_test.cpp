@@ -1,6 +1,9 @@
 // The TVI board end to end: the real daemon without MCU on the simulated
 // TP2823 driver, its format query and register commands through the client.
+#include <cstdlib>
+
 #include "boardsim/backdoor.h"
+#include "boardsim/sim_root.h"
 #include "boardsim/tp2823_backdoor.h"
 #include "daemon_fixture.h"
 
@@ -130,6 +133,40 @@ TEST_F(TviBoard, RegisterCommandsReachTheDecoders) {
     EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = -1.-1"}, rigman({"--mcu_hwver"}).lines);
     EXPECT_TRUE(daemon_logged("ERROR[HI3531ASOC_MCU]: hi_i2c_write_bytes(N): i2c controller not mapped"));
     EXPECT_EQ(Lines{"INFO[RIGMAN]: value = 126"}, rigman({"--reg_read", "3", "1", "0x10"}).lines);
+}
+
+// simroot fits the board with the decoders' two files, holding what the
+// driver reports without them; a person edits them while the daemon runs.
+TEST_F(TviBoard, SimrootWritesTheDecoderFilesThatAPersonEdits) {
+    const std::string made = root_ + "/made";
+    ASSERT_EQ(0, run_program("boardsim/simroot", {made, "WREN8TVI_V10"}).status);
+    setenv("RIGMAN_SIM_ROOT", made.c_str(), 1);
+    boardsim::reload_root();
+    root_ = made;
+    const std::string modes = made + "/sim/tp2823/video_mode", losses = made + "/sim/tp2823/video_loss";
+    std::string text;
+    ASSERT_TRUE(boardsim::read_file(modes, &text));
+    EXPECT_EQ("7 7 7 7\n7 7 7 7\n7 7 7 7\n7 7 7 7\n", text);
+    ASSERT_TRUE(boardsim::read_file(losses, &text));
+    EXPECT_EQ("1 1 1 1\n1 1 1 1\n1 1 1 1\n1 1 1 1\n", text);
+    start_daemon();
+    auto format = [&](int input) { return rigman({"--tarn_input_format", std::to_string(input)}).lines; };
+    auto reported = [](int input, const std::string& text) {
+        return Lines{"INFO[RIGMAN]: CH0" + std::to_string(input) + ": " + text};
+    };
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(reported(i, "NO SIGNAL"), format(i)) << i;
+
+    // Cameras on chip 0 channel 1 (input 1) and chip 1 channel 2 (input 6).
+    ASSERT_TRUE(boardsim::write_file(modes, "7 0 7 7\n7 7 3 7\n7 7 7 7\n7 7 7 7\n"));
+    ASSERT_TRUE(boardsim::write_file(losses, "1 0 1 1\n1 1 0 1\n1 1 1 1\n1 1 1 1\n"));
+    EXPECT_EQ(reported(1, "100,1, 1280 x 720 x 0 x 60.00, 2 x 16 x 48000"), format(1));
+    EXPECT_EQ(reported(6, "100,1, 1920 x 1080 x 0 x 25.00, 2 x 16 x 48000"), format(6));
+    EXPECT_EQ(reported(2, "NO SIGNAL"), format(2));
+
+    // Input 1 lost: no signal, whatever its mode says.
+    ASSERT_TRUE(boardsim::write_file(losses, "1 1 1 1\n1 1 0 1\n1 1 1 1\n1 1 1 1\n"));
+    EXPECT_EQ(reported(1, "NO SIGNAL"), format(1));
+    EXPECT_EQ(reported(6, "100,1, 1920 x 1080 x 0 x 25.00, 2 x 16 x 48000"), format(6));
 }
 
 TEST_F(TviBoard, MissingDriverIsReportedAndTheDaemonServes) {
