@@ -121,6 +121,10 @@ std::string host_path(const char* system_path) {
 bool root_fits(const char* prog, const std::string& name, std::string* dir) {
     const std::string named = directory_named(name);
     if (dir) *dir = named;
+    if (named.empty()) {  // its files would be the host's own: "/etc/board_info"
+        fprintf(stderr, "%s: a root needs a name\n", prog);
+        return false;
+    }
     if (named.size() + strlen(kDaemonSocket) < sizeof(sockaddr_un::sun_path)) return true;
     fprintf(stderr, "%s: %s is too long for the daemon's socket path\n", prog, named.c_str());
     return false;

@@ -33,7 +33,8 @@ std::string host_path(const char* system_path);
 // given). The daemon's socket, "/var/rigman_mq" under it, must fit a socket
 // address whole: cut short, its path could be another root's socket. False
 // when refused, with "<prog>: <dir> is too long for the daemon's socket path"
-// on standard error.
+// on standard error; an empty name, whose files would be the host's own, is
+// refused too.
 bool root_fits(const char* prog, const std::string& name, std::string* dir = nullptr);
 
 // A state file of the simulated hardware (relative to the root).

@@ -219,6 +219,14 @@ TEST_F(LongRoot, EveryProgramRefusesAMissingRootTooLongBeforeItIsMade) {
     }
 }
 
+// An empty DIR names no root: its files would be the host's own.
+TEST_F(LongRoot, SimrootRefusesAnEmptyName) {
+    int status;
+    const Lines lines = run("boardsim/simroot", {"", "WREN4HDMI_V14"}, {}, &status);
+    EXPECT_EQ(1, status);
+    EXPECT_EQ(Lines{program_path("boardsim/simroot") + ": a root needs a name"}, lines);
+}
+
 TEST_F(LongRoot, ClientDoesNotConnectToTheCutPath) {
     for (const auto& r : kRoots) {
         SCOPED_TRACE(r.length);
