@@ -1,11 +1,12 @@
-# Shell functions shared by scripts/demo, scripts/sim_board and
-# bench/footprint (source this): a fresh simulated board, and the rigman
-# daemon started on it and stopped. Expects the sim build in build/sim (rigman,
-# simroot and siminput).
+# Shell functions shared by scripts/demo, scripts/sim_board, bench/footprint,
+# bench/daemon_load and bench/accept_cost (source this): a fresh simulated
+# board, and the rigman daemon started on it and stopped. Expects the sim build
+# (rigman, simroot and siminput) in SIM_BUILD, else in build/sim.
 
-RIGMAN=build/sim/rigman/rigman
-SIMROOT=build/sim/boardsim/simroot
-SIMINPUT=build/sim/boardsim/siminput
+SIM_BUILD=${SIM_BUILD:-build/sim}
+RIGMAN=$SIM_BUILD/rigman/rigman
+SIMROOT=$SIM_BUILD/boardsim/simroot
+SIMINPUT=$SIM_BUILD/boardsim/siminput
 
 # A fresh simulated root for board line $1 and optional sub-board line $2,
 # fitted as that board is; exported as RIGMAN_SIM_ROOT.
@@ -32,15 +33,22 @@ daemon_pid() {
     echo "${fd%%/*}"
 }
 
-# Starts the daemon (its log in $1, else $RIGMAN_SIM_ROOT/daemon.log) and sets DAEMON_PID.
+# Starts the daemon (its log in $1, else $RIGMAN_SIM_ROOT/daemon.log) and sets
+# DAEMON_PID once it has answered a client. The daemon keeps none of the
+# caller's standard descriptors: a pipe that reads the caller's output ends
+# with the caller.
 start_daemon() {
-    "$RIGMAN" --daemon >"${1:-$RIGMAN_SIM_ROOT/daemon.log}"
-    for _ in $(seq 100); do
-        DAEMON_PID=$(daemon_pid) && return 0
-        sleep 0.05
-    done
-    echo "the daemon did not start:" >&2
-    cat "$RIGMAN_SIM_ROOT/daemon.log" >&2
+    local log=${1:-$RIGMAN_SIM_ROOT/daemon.log} answer
+    "$RIGMAN" --daemon </dev/null >"$log" 2>&1
+    # The service holds the socket from the start: a client waits until the
+    # service answers it, or until it quits on a board it cannot serve (or a
+    # minute has passed, should it hang).
+    answer=$(TARN_LOG_LEVEL=4 timeout 60 "$RIGMAN" --board_type 2>&1 </dev/null) || true
+    if [[ $answer == *"TARN_BOARD_TYPE = 0x"* ]] && DAEMON_PID=$(daemon_pid); then return 0; fi
+    # One that is left without answering is stopped with the root.
+    DAEMON_PID=$(daemon_pid) || true
+    echo "the daemon answered no client; its log:" >&2
+    [ -f "$log" ] && cat "$log" >&2
     return 1
 }
 
@@ -66,4 +74,13 @@ stop_daemon() {
 sim_cleanup() {
     stop_daemon
     [ -n "${RIGMAN_SIM_ROOT:-}" ] && rm -rf "$RIGMAN_SIM_ROOT"
+}
+
+# What scripts/sim_board serves: the board of lines $@ and a daemon that
+# answers on it; else the reason shown, the root removed and status 1.
+serve_board() {
+    if sim_board "$@" && start_daemon; then return 0; fi
+    echo "no daemon serves a simulated $*; its root $RIGMAN_SIM_ROOT is removed" >&2
+    sim_cleanup
+    return 1
 }

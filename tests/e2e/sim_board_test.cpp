@@ -2,13 +2,18 @@
 // a chosen board line (and sub-board line), fitted as that board is, and the
 // daemon serves it; every EDID memory holds a valid EDID. A root made on first
 // use is the same board; a memory taken out answers nothing; the MCU holds an
-// application from the start.
+// application from the start. scripts/sim_board names a daemon only once it
+// answers, and leaves nothing of a board the daemon does not serve.
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <numeric>
 #include <regex>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +27,7 @@
 #include "daemon_fixture.h"
 #include "files_under.h"
 #include "hang_bounds.h"
+#include "sim_test.h"
 
 namespace {
 
@@ -234,6 +240,130 @@ TEST_F(SimBoard, SiminputSetsWhatTheDaemonReportsForThatInput) {
          })
         EXPECT_EQ(2, siminput(wrong)) << ::testing::PrintToString(wrong);
     EXPECT_EQ(Lines{channel(3) + "2,0, 720 x 576 x 1 x 25.00, 2 x 16 x 48000"}, query(3));
+}
+
+// What scripts/sim_board does once built, run as the script runs it (bash, its
+// options, the shell functions it shares) on the programs of this build, with
+// standard output and error one pipe; the simulator's sleeps slept, as for a
+// person, so that a daemon takes its time to bring the board up.
+struct ScriptRun {
+    std::string out;          // what the pipe gave
+    bool pipe_ended = false;  // every writer closed it within the bound
+    int status = -1;
+};
+
+ScriptRun serve_board(const std::string& board_line) {
+    static const char kScript[] = R"(set -euo pipefail
+cd "$1"
+. scripts/sim_daemon.sh
+serve_board "$2"
+echo "serving: $DAEMON_PID $RIGMAN_SIM_ROOT")";
+    ScriptRun run;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        setenv("SIM_BUILD", RIGMAN_BUILD_DIR, 1);
+        unsetenv("RIGMAN_SIM_TIME_SCALE");
+        execlp("bash", "bash", "-c", kScript, "bash", RIGMAN_SOURCE_DIR, board_line.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    run.pipe_ended = read_until_closed(fds[0], &run.out);
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0 && reaped_within(pid, &status) && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+}
+
+// The pids of this process's children, ended ones included.
+std::vector<pid_t> children() {
+    std::vector<pid_t> pids;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t pid; in >> pid;) pids.push_back(pid);
+    }
+    return pids;
+}
+
+// Whether every process the script left to this process (the subreaper) has
+// ended; one that still runs is killed then.
+bool nothing_left_running() {
+    const bool all_ended = eventually([] {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        return children().empty();
+    });
+    for (pid_t pid : children()) kill(pid, SIGKILL);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    return all_ended;
+}
+
+// The pid that serves the socket of root, -1 when none does.
+pid_t serving_pid(const std::string& root) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s/var/rigman_mq", root.c_str());
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    const bool served = connect(fd, (const sockaddr*)&address, sizeof address) == 0 &&
+                        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    close(fd);
+    return served ? peer.pid : -1;
+}
+
+// Whether the scripts can run here: on the host's own build, with the daemon
+// this process's to reap.
+std::string why_scripts_cannot_run(bool can_reap) {
+    if (*RIGMAN_TEST_EMULATOR) return "the scripts run the host's own build";
+    if (!can_reap) return "the daemon is not this process's to reap";
+    return "";
+}
+
+TEST_F(SimBoard, TheScriptRefusesABoardTheDaemonDoesNotServe) {
+    const std::string why = why_scripts_cannot_run(can_reap());
+    if (!why.empty()) GTEST_SKIP() << why;
+    const struct {
+        std::string line, logged;
+    } cases[] = {
+        {"WREN1", "ERROR[RIGMAN]: daemon_start(N): unexpected borad type 0x0004E101"},  // no package
+        {"wren4hdmi_v14", "ERROR[RIGMAN]: daemon_start(N): unexpected borad type 0x00000000"},  // no board line
+    };
+    for (const auto& c : cases) {
+        ScriptRun run = serve_board(c.line);
+        EXPECT_TRUE(run.pipe_ended) << c.line;
+        EXPECT_EQ(1, run.status) << run.out;
+        Lines shown = without_source_lines(plain_lines(run.out));
+        EXPECT_EQ(1, std::count(shown.begin(), shown.end(), c.logged)) << run.out;
+        EXPECT_TRUE(std::regex_search(run.out, std::regex("\\b" + c.line + "\\b"))) << run.out;
+        EXPECT_TRUE(nothing_left_running()) << c.line;
+        std::smatch named;
+        ASSERT_TRUE(std::regex_search(run.out, named, std::regex("/tmp/rigman-sim\\.\\w+"))) << run.out;
+        EXPECT_FALSE(fs::exists(named.str())) << named.str();
+        fs::remove_all(named.str());
+    }
+}
+
+TEST_F(SimBoard, TheScriptNamesTheDaemonThatServesAndEndsWithoutIt) {
+    const std::string why = why_scripts_cannot_run(can_reap());
+    if (!why.empty()) GTEST_SKIP() << why;
+    ScriptRun run = serve_board("WREN4HDMI_V14");
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(run.out, named, std::regex(R"(serving: (\d+) (\S+))"))) << run.out;
+    const pid_t pid = std::stoi(named[1]);
+    const std::string root = named[2];
+    EXPECT_TRUE(run.pipe_ended) << "the daemon holds the script's output";
+    EXPECT_EQ(0, run.status) << run.out;
+    EXPECT_EQ(pid, serving_pid(root));
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: TARN_BOARD_TYPE = 0x0004E138"},
+              rigman({"--board_type"}, {"RIGMAN_SIM_ROOT=" + root}).lines);
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(nothing_left_running());
+    fs::remove_all(root);
 }
 
 // A test that dies leaves its root in the temporary directory of its run,
