@@ -170,8 +170,7 @@ bool on_parse(req_t& req, resp_t&) {
     req.h.id = kBurnEdid;
     req.h.payload_size = sizeof req.u.mcu_burn_edid;
     if (!parse_number(2, req.u.mcu_burn_edid.chip)) return false;
-    put_request_path(req.u.mcu_burn_edid.path, g_argv[3]);
-    return true;
+    return put_request_path(req.u.mcu_burn_edid.path, g_argv[3]);
 }
 
 bool on_req(req_t& req, resp_t& resp) {

@@ -224,8 +224,7 @@ bool UpdateXO3_l(unsigned char* data, unsigned int len) {
 namespace on_mcu_burn_fpga_image {
 
 bool on_parse(req_t& req, resp_t&) {
-    put_path_request(req, kBurnFpgaImage);
-    return true;
+    return put_path_request(req, kBurnFpgaImage);
 }
 
 bool on_req(req_t& req, resp_t& resp) {

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "board_command.h"
 #include "peer_text.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
@@ -14,12 +16,33 @@
 
 namespace __rigman_detail__ {
 
-void put_request_path(char* field, const char* path) { strncpy(field, path, kPathFieldSize); }
+bool put_request_path(char* field, const char* path) {
+    // The daemon runs in a directory of its own: a relative path is the
+    // client's, joined to its working directory as typed.
+    std::string whole;
+    if (path[0] != '/') {
+        char cwd[kPathFieldSize];
+        if (!getcwd(cwd, sizeof cwd)) {
+            __log_print_error("%s(%d): getcwd failed, errno=%d, so the relative path %s cannot be sent", kParser,
+                              __LINE__, errno, path);
+            return false;
+        }
+        whole = std::string(cwd) + "/";
+    }
+    whole += path;
+    if (whole.size() >= kPathFieldSize) {
+        __log_print_error("%s(%d): path too long: %zu bytes, the request holds at most %zu", kParser, __LINE__,
+                          whole.size(), kPathFieldSize - 1);
+        return false;
+    }
+    strncpy(field, whole.c_str(), kPathFieldSize);
+    return true;
+}
 
-void put_path_request(req_t& req, uint32_t id) {
+bool put_path_request(req_t& req, uint32_t id) {
     req.h.id = id;
     req.h.payload_size = kPathFieldSize;
-    put_request_path(reinterpret_cast<char*>(req.u.raw), g_argv[2]);
+    return put_request_path(reinterpret_cast<char*>(req.u.raw), g_argv[2]);
 }
 
 const char* request_path(const req_t& req, const char* field) {

@@ -1,5 +1,6 @@
 // Files named in maintenance requests: the path travels in a 4096-byte field
-// of the request and is opened by the daemon as given.
+// of the request, made absolute by the client (the daemon runs in a directory
+// of its own), and is opened by the daemon as given.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +12,12 @@ namespace __rigman_detail__ {
 
 const size_t kPathFieldSize = 4096;
 
-// Client: copies at most kPathFieldSize bytes of path into the field and
-// zero-fills the rest.
-void put_request_path(char* field, const char* path);
+// Client: path into the field, a relative one after the working directory
+// and "/" (nothing resolved), the rest zero-filled; false (logged) when the
+// working directory is unknown or the path and its end do not fit the field.
+bool put_request_path(char* field, const char* path);
 // Client: request id carrying only the path given after the option.
-void put_path_request(req_t& req, uint32_t id);
+bool put_path_request(req_t& req, uint32_t id);
 
 // Daemon: the path in the field of req, or null (logged) when no NUL ends
 // it within the field and the payload that came.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "board_codes.h"
 #include "TARNBoardInfo.h"
@@ -28,9 +29,19 @@ void log_date() {
     tzset();
     const time_t now = time(nullptr);
     tm local;
-    char line[64];
-    if (localtime_r(&now, &local) && strftime(line, sizeof line, "%a %b %e %H:%M:%S %Z %Y\n", &local) > 0)
-        __zz_log__::text(line);
+    if (!localtime_r(&now, &local)) return;
+    // The zone's name is as long as TZ makes it and strftime tells only that
+    // the line did not fit: the room doubles until it does, up to a bound past
+    // any TZ (exec takes no string of 128 KiB or more).
+    const size_t kLongestLine = 256 * 1024;
+    for (std::string line(64, '\0'); line.size() <= kLongestLine; line.resize(line.size() * 2)) {
+        const size_t n = strftime(&line[0], line.size(), "%a %b %e %H:%M:%S %Z %Y\n", &local);
+        if (n > 0) {
+            line.resize(n);
+            __zz_log__::text(line);
+            return;
+        }
+    }
 }
 
 }  // namespace

@@ -471,8 +471,7 @@ int UpdateAPROM(const char* path) {
 namespace on_mcu_burn_image {
 
 bool on_parse(req_t& req, resp_t&) {
-    put_path_request(req, kBurnImage);
-    return true;
+    return put_path_request(req, kBurnImage);
 }
 
 bool on_req(req_t& req, resp_t& resp) {

@@ -70,13 +70,13 @@ TEST_F(LogOutput, RestOfALineTakenInPartGoesOutBeforeTheNextLine) {
     // Ticks far apart, so that the next line, not a tick, finds the rest owed.
     start_on_pipe({"TARN_LOG_LEVEL=0", "TARN_RIGMAN_POLLING_DURATION=10000"});
     const size_t filler = fill_pipe(write_);
-    // Room for two pages of a line of about 16 KiB: a path of 4,095 control
+    // Room for two pages of a line of about 16 KiB: a path of 4,094 control
     // bytes, each logged as \xNN.
     char room[8192];
     ASSERT_EQ((ssize_t)sizeof room, read(read_, room, sizeof room));
-    const std::string path(4095, '\x01');
-    std::string escaped;
-    for (size_t i = 0; i < path.size(); ++i) escaped += "\\x01";
+    const std::string path = "/" + std::string(4094, '\x01');
+    std::string escaped = "/";
+    for (size_t i = 1; i < path.size(); ++i) escaped += "\\x01";
     const std::string long_line = "ERROR[RIGMAN]: file_accessible(N): File \"" + escaped + "\" access failed, errno=36";
     EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, rigman({"--mcu_burn_edid", "0", path}).lines);
 

@@ -32,7 +32,7 @@ TEST_F(SharedLogFifo, OtherWritersOfItsLogFifoNeverHoldIt) {
     const int reader = start_on(kFifoWhoseReaderLeft, {"TARN_LOG_LEVEL=0"});
     ASSERT_GE(reader, 0);
     int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const std::string long_path(4095, '\x01');  // a line of about 16 KiB
+    const std::string long_path = "/" + std::string(4094, '\x01');  // a line of about 16 KiB
     std::string text, why;
     // Traced, the daemon takes longer between its look at the FIFO and its
     // write: the other writers take the room in between far more often.
@@ -75,7 +75,8 @@ TEST_F(SharedLogFifo, PiecesForASharedLogFifoAreAtomic) {
     }));
     std::string why;
     const std::vector<std::string> calls = writes_of(daemon_pid_, root_ + "/writes", [&] {
-        EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, rigman({"--mcu_burn_edid", "0", std::string(4095, '\x01')}).lines);
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"},
+                  rigman({"--mcu_burn_edid", "0", "/" + std::string(4094, '\x01')}).lines);
     }, &why);
     if (!why.empty()) GTEST_SKIP() << why;
     // "write(1, "...", LENGTH) = ...": the length asked for.

@@ -34,12 +34,12 @@ Lines bus() {
 // What "date" prints now, in the C locale; its line without the newline.
 std::string date_now() {
     FILE* date = popen("LC_ALL=C date", "r");
-    char line[128] = "";
+    std::string line;
     if (date) {
-        if (!fgets(line, sizeof line, date)) line[0] = '\0';
+        for (int c; (c = fgetc(date)) != EOF && c != '\n';) line += (char)c;
         pclose(date);
     }
-    return std::string(line, strcspn(line, "\n"));
+    return line;
 }
 
 // TZ set for the scope, the process's own given back at its end.
@@ -230,27 +230,35 @@ TEST_F(BoardTable, DebugDumpOnlyOnTheLynx40Boards) {
     EXPECT_TRUE(logged([] { mcu_debug(); }).empty());
     EXPECT_TRUE(bus().empty());
 
-    // A zone of a name of its own, ahead of UTC by a part of an hour.
-    const ZoneForTheTest zone("RIG-5:30");
-    for (uint32_t code : {0x0004E135u, 0x0004E139u}) {
-        TARN_BOARD_TYPE = code;
-        Lines log;
-        // The date comes first, as "date" prints it (in the C locale), then
-        // the bytes. Once within one second of the clock, "date" before and
-        // after tells what it prints.
-        std::string before, after;
-        for (int tries = 0; tries < 5 && (before.empty() || before != after); ++tries) {
-            boardsim::clear_trace();
-            before = date_now();
-            log = logged([] { mcu_debug(); });
-            after = date_now();
+    // Zones of names of their own, ahead of UTC by a part of an hour: a short
+    // name, and one of 200 characters (a quoted name holds letters, digits,
+    // '+' and '-').
+    std::string long_name;
+    while (long_name.size() < 200) long_name += "Rig+5-30";
+    long_name.resize(200);
+    const std::string zones[] = {"RIG-5:30", "<" + long_name + ">-5:30"};
+    for (const std::string& name : zones) {
+        const ZoneForTheTest zone(name.c_str());
+        for (uint32_t code : {0x0004E135u, 0x0004E139u}) {
+            TARN_BOARD_TYPE = code;
+            Lines log;
+            // The date comes first, as "date" prints it (in the C locale), then
+            // the bytes. Once within one second of the clock, "date" before and
+            // after tells what it prints.
+            std::string before, after;
+            for (int tries = 0; tries < 5 && (before.empty() || before != after); ++tries) {
+                boardsim::clear_trace();
+                before = date_now();
+                log = logged([] { mcu_debug(); });
+                after = date_now();
+            }
+            ASSERT_EQ(4u, log.size()) << name << " " << ::testing::PrintToString(log);
+            EXPECT_EQ(before, log[0]) << name;
+            EXPECT_EQ((Lines{"DEBUG[RIGMAN]: [ A0 A1 A2 A3 A4 A5 A6 A7 ]",
+                             "DEBUG[RIGMAN]: [ A8 A9 AA AB AC AD AE AF ]", "DEBUG[RIGMAN]: [ B0 B1 B2 B3 ]"}),
+                      Lines(log.begin() + 1, log.end()));
+            EXPECT_EQ("i2c w 0x64 55", bus().at(0));
         }
-        ASSERT_EQ(4u, log.size()) << ::testing::PrintToString(log);
-        EXPECT_EQ(before, log[0]);
-        EXPECT_EQ((Lines{"DEBUG[RIGMAN]: [ A0 A1 A2 A3 A4 A5 A6 A7 ]", "DEBUG[RIGMAN]: [ A8 A9 AA AB AC AD AE AF ]",
-                         "DEBUG[RIGMAN]: [ B0 B1 B2 B3 ]"}),
-                  Lines(log.begin() + 1, log.end()));
-        EXPECT_EQ("i2c w 0x64 55", bus().at(0));
     }
     boardsim::set_i2c_nak(0x64);
     Lines log = without_source_lines(logged([] { mcu_debug(); }));

@@ -55,14 +55,15 @@ TEST_F(FpgaUpdate, DataLengthEndsAfterTheFirstAlignedAllOnesBlock) {
 TEST_F(FpgaUpdate, ParserSendsThePath) {
     req_t req;
     memset(&req, 0xEE, sizeof req);
-    for (Words args : {Words{"--mcu_burn_fpga_image", "x.bit"}, Words{"--mcu_burn_fpga_image", "x.bit", "a", "b"}}) {
+    for (Words args :
+         {Words{"--mcu_burn_fpga_image", "/x.bit"}, Words{"--mcu_burn_fpga_image", "/x.bit", "a", "b"}}) {
         ASSERT_TRUE(parse(args, req));
         EXPECT_EQ(0x118u, req.h.id);
-        Bytes expected = {'x', '.', 'b', 'i', 't'};
+        Bytes expected = {'/', 'x', '.', 'b', 'i', 't'};
         expected.resize(4096);
         EXPECT_EQ(expected, payload(req));
     }
-    EXPECT_FALSE(parse({"--mcu_burn_fpga_image", "x.bit", "a"}, req));
+    EXPECT_FALSE(parse({"--mcu_burn_fpga_image", "/x.bit", "a"}, req));
 }
 
 TEST_F(FpgaUpdate, ValidBitstreamIsProgrammedWithItsProgress) {
