@@ -27,7 +27,10 @@ namespace {
 // on a log reader that stalls, a "date" that takes long).
 void log_date() {
     tzset();
-    const time_t now = time(nullptr);
+    // The clock "date" reads: time() may lag it by a tick at a second's turn.
+    timespec real = {};
+    clock_gettime(CLOCK_REALTIME, &real);
+    const time_t now = real.tv_sec;
     tm local;
     if (!localtime_r(&now, &local)) return;
     // The zone's name is as long as TZ makes it and strftime tells only that
