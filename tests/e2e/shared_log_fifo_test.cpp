@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <regex>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,7 +57,13 @@ TEST_F(SharedLogFifo, OtherWritersOfItsLogFifoNeverHoldIt) {
     }, &why);
     close(devnull);
     if (!why.empty()) GTEST_SKIP() << why;
-    EXPECT_GT(count_prefix(without_source_lines(plain_lines(text)), "ERROR[RIGMAN]: on_req(N): req.h.id = 0x777"), 0u)
+    // The other writers' records make most of the text: only the lines about
+    // the bad records are made plain, which takes long on megabytes.
+    Lines bad_records;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("req.h.id = 0x777") != std::string::npos) bad_records.push_back(plain_line(line));
+    EXPECT_GT(count_prefix(without_source_lines(bad_records), "ERROR[RIGMAN]: on_req(N): req.h.id = 0x777"), 0u)
         << "the daemon's lines reached the FIFO";
     EXPECT_TRUE(stop_daemon());
     close(reader);
