@@ -146,16 +146,10 @@ protected:
         for (const std::string& path : sockets()) {
             eventually(
                 [&] {
-                    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                    sockaddr_un addr = __rigman_detail__::socket_address(path);
-                    ucred peer = {};
-                    socklen_t len = sizeof peer;
-                    bool served = connect(fd, (sockaddr*)&addr, sizeof addr) == 0 &&
-                                  getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0;
-                    close(fd);
-                    if (!served || peer.pid == getpid()) return true;
+                    const pid_t pid = server_of(path);
+                    if (pid < 0 || pid == getpid()) return true;
                     // A connection made during the hand-over names the starter, which has gone.
-                    if (kill(peer.pid, SIGTERM) == 0) eventually([&] { return ended(peer.pid); }, kHangBound);
+                    if (kill(pid, SIGTERM) == 0) eventually([&] { return ended(pid); }, kHangBound);
                     return false;
                 },
                 kHangBound);

@@ -12,8 +12,6 @@
 #include <numeric>
 #include <regex>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,20 +300,6 @@ bool nothing_left_running() {
     return all_ended;
 }
 
-// The pid that serves the socket of root, -1 when none does.
-pid_t serving_pid(const std::string& root) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    snprintf(address.sun_path, sizeof address.sun_path, "%s/var/rigman_mq", root.c_str());
-    ucred peer = {};
-    socklen_t size = sizeof peer;
-    const bool served = connect(fd, (const sockaddr*)&address, sizeof address) == 0 &&
-                        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
-    close(fd);
-    return served ? peer.pid : -1;
-}
-
 // Whether the scripts can run here: on the host's own build, with the daemon
 // this process's to reap.
 std::string why_scripts_cannot_run(bool can_reap) {
@@ -352,18 +336,22 @@ TEST_F(SimBoard, TheScriptNamesTheDaemonThatServesAndEndsWithoutIt) {
     const std::string why = why_scripts_cannot_run(can_reap());
     if (!why.empty()) GTEST_SKIP() << why;
     ScriptRun run = serve_board("WREN4HDMI_V14");
-    std::smatch named;
-    ASSERT_TRUE(std::regex_search(run.out, named, std::regex(R"(serving: (\d+) (\S+))"))) << run.out;
-    const pid_t pid = std::stoi(named[1]);
-    const std::string root = named[2];
     EXPECT_TRUE(run.pipe_ended) << "the daemon holds the script's output";
     EXPECT_EQ(0, run.status) << run.out;
-    EXPECT_EQ(pid, serving_pid(root));
-    EXPECT_EQ(Lines{"INFO[RIGMAN]: TARN_BOARD_TYPE = 0x0004E138"},
-              rigman({"--board_type"}, {"RIGMAN_SIM_ROOT=" + root}).lines);
-    kill(pid, SIGTERM);
+    std::smatch named;
+    const bool serving = std::regex_search(run.out, named, std::regex(R"(serving: (\d+) (\S+))"));
+    EXPECT_TRUE(serving) << run.out;
+    const std::string root = serving ? named[2].str() : "";
+    if (serving) {
+        const pid_t pid = std::stoi(named[1]);
+        EXPECT_EQ(pid, server_of(root + "/var/rigman_mq"));
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: TARN_BOARD_TYPE = 0x0004E138"},
+                  rigman({"--board_type"}, {"RIGMAN_SIM_ROOT=" + root}).lines);
+        kill(pid, SIGTERM);
+    }
+    // Whatever was named, nothing the script started outlives the test.
     EXPECT_TRUE(nothing_left_running());
-    fs::remove_all(root);
+    if (serving) fs::remove_all(root);
 }
 
 // A test that dies leaves its root in the temporary directory of its run,

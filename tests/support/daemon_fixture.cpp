@@ -43,6 +43,14 @@ pid_t peer_pid(int fd) {
 
 }  // namespace
 
+pid_t server_of(const std::string& socket_path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un addr = __rigman_detail__::socket_address(socket_path);
+    const pid_t pid = connect(fd, (const sockaddr*)&addr, sizeof addr) == 0 ? peer_pid(fd) : 0;
+    close(fd);
+    return pid > 0 ? pid : -1;
+}
+
 bool eventually(const std::function<bool()>& done, milliseconds within) {
     Clock::time_point deadline = Clock::now() + within;
     for (;;) {

@@ -45,6 +45,9 @@ private:
 // Whether a process has ended (gone, or a zombie nobody reaped yet).
 bool ended(pid_t pid);
 
+// The pid of the process that serves the socket at path, -1 when none does.
+pid_t server_of(const std::string& socket_path);
+
 // Whether the child pid ends within the bound (a bound against a hang); killed
 // when it does not.
 bool exits_within(pid_t pid, std::chrono::milliseconds bound = std::chrono::seconds(30));
