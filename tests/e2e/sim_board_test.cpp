@@ -352,6 +352,7 @@ TEST_F(SimBoard, TheScriptNamesTheDaemonThatServesAndEndsWithoutIt) {
 TEST(TestRoots, ADyingTestLeavesItsRootInTheRunsDirectory) {
     int fds[2];
     ASSERT_EQ(0, pipe(fds));
+    // This process has no other thread: the child may run our code.
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
