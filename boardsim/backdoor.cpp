@@ -21,6 +21,7 @@ const size_t kMaxTmpDir = 64;
 struct MadeRoots {
     pid_t maker = 0;  // a forked child leaves its parent's roots alone
     std::vector<std::string> paths;
+    void (*observer)(const std::string&) = nullptr;
 };
 
 MadeRoots& made_roots() {
@@ -43,6 +44,7 @@ std::string make_root(const std::string& board) {
         made.paths.clear();
     }
     made.paths.push_back(dir);
+    if (made.observer) made.observer(dir);
     setenv("RIGMAN_SIM_ROOT", dir.c_str(), 1);
     reload_root();
     lay_out_root(dir, board + "\n");
@@ -71,6 +73,8 @@ std::vector<std::string> keep_made_roots() {
     kept.swap(made_roots().paths);
     return kept;
 }
+
+void observe_made_roots(void (*observer)(const std::string&)) { made_roots().observer = observer; }
 
 void write_board_file(const char* system_path, const std::string& data) { write_file(host_path(system_path), data); }
 

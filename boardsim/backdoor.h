@@ -18,6 +18,10 @@ std::string make_root(const std::string& board = "WREN4HDMI_V14");
 void remove_made_roots();
 std::vector<std::string> keep_made_roots();
 
+// Called with each root that make_root makes in this process from now on: a
+// test harness that removes them from another process learns of them so.
+void observe_made_roots(void (*observer)(const std::string& root));
+
 // The board's files, by system path ("/etc/board_info").
 void write_board_file(const char* system_path, const std::string& data);
 

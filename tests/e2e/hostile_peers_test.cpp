@@ -94,7 +94,8 @@ public:
 private:
     std::string socket_path() const { return daemon_address().sun_path; }
     // Runs child in a forked process as user nobody in group gid, its exit
-    // code (3: cannot switch users).
+    // code (3: cannot switch users). child makes system calls only: a
+    // forked child does only async-signal-safe work.
     int as_nobody(gid_t gid, const std::function<int()>& child);
     // Connects as many of 100 peers as get in while some still do; the rest
     // find the backlog full.
@@ -379,11 +380,11 @@ std::string HostilePeers::every_peer_its_room_holds() {
 }
 
 int HostilePeers::as_nobody(gid_t gid, const std::function<int()>& child) {
+    // From inside var/, so that only the socket's own mode decides.
+    const std::string var = root_ + "/var";
     pid_t pid = fork();
     if (pid == 0) {
-        // From inside var/, so that only the socket's own mode decides.
-        if (chdir((root_ + "/var").c_str()) != 0 || setgroups(0, nullptr) != 0 || setgid(gid) != 0 ||
-            setuid(65534) != 0)
+        if (chdir(var.c_str()) != 0 || setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(65534) != 0)
             _exit(3);
         _exit(child());
     }
@@ -401,9 +402,9 @@ std::string HostilePeers::other_users() {
     EXPECT_EQ(0600u, st.st_mode & 0777) << "the owner's alone, whatever the umask";
     chmod((root_ + "/var").c_str(), 0755);
 
-    auto connect_here = [] {
+    const sockaddr_un addr = socket_address("rigman_mq");
+    auto connect_here = [&addr] {
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr = socket_address("rigman_mq");
         return connect(fd, (const sockaddr*)&addr, sizeof addr) == 0 ? fd : -1;
     };
     int refused_by_mode = as_nobody(65534, [&] { return connect_here() < 0 && errno == EACCES ? 0 : 1; });

@@ -259,15 +259,8 @@ echo "serving: $DAEMON_PID $RIGMAN_SIM_ROOT")";
     ScriptRun run;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return run;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        setenv("SIM_BUILD", RIGMAN_BUILD_DIR, 1);
-        unsetenv("RIGMAN_SIM_TIME_SCALE");
-        execlp("bash", "bash", "-c", kScript, "bash", RIGMAN_SOURCE_DIR, board_line.c_str(), (char*)nullptr);
-        _exit(127);
-    }
+    pid_t pid = start_command({"bash", "-c", kScript, "bash", RIGMAN_SOURCE_DIR, board_line},
+                              {"SIM_BUILD=" RIGMAN_BUILD_DIR, "RIGMAN_SIM_TIME_SCALE"}, fds[1], {}, fds[1]);
     close(fds[1]);
     run.pipe_ended = read_until_closed(fds[0], &run.out);
     close(fds[0]);
@@ -359,6 +352,7 @@ TEST_F(SimBoard, TheScriptNamesTheDaemonThatServesAndEndsWithoutIt) {
 TEST(TestRoots, ADyingTestLeavesItsRootInTheRunsDirectory) {
     int fds[2];
     ASSERT_EQ(0, pipe(fds));
+    // This process has no other thread: the child may run our code.
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -1,9 +1,9 @@
 #include "program.h"
 
+#include <algorithm>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,27 +21,53 @@ static std::vector<std::string> emulator() {
     return words;
 }
 
+// This process's environment with the changes of start_command.
+static std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (const std::string& change : changes) {
+        const std::string name = change.substr(0, change.find('=')) + "=";
+        auto same_name = [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; };
+        env.erase(std::remove_if(env.begin(), env.end(), same_name), env.end());
+        if (change.find('=') != std::string::npos) env.push_back(change);
+    }
+    return env;
+}
+
+static std::vector<char*> pointers(std::vector<std::string>& words) {
+    std::vector<char*> p;
+    for (std::string& w : words) p.push_back(&w[0]);
+    p.push_back(nullptr);
+    return p;
+}
+
+// posix_spawn, not fork: a test may start programs while threads of its own
+// run, and a child of such a process may do only async-signal-safe work until
+// it execs (the argument and environment arrays are made before).
+pid_t start_command(const std::vector<std::string>& command, const std::vector<std::string>& env, int out_fd,
+                    const std::vector<int>& closed, int err_fd) {
+    std::vector<std::string> words = command, settings = environment_with(env);
+    std::vector<char*> argv = pointers(words), envp = pointers(settings);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out_fd >= 0 && out_fd != 1) posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    if (err_fd >= 0 && err_fd != 2) posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    if (out_fd > 2) posix_spawn_file_actions_addclose(&actions, out_fd);
+    for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
 pid_t start_program(const std::string& path, const std::vector<std::string>& args,
                     const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed,
                     int err_fd) {
     static const std::vector<std::string> prefix = emulator();
-    std::string exe = program_path(path);
-    std::vector<char*> argv;
-    for (const std::string& w : prefix) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(const_cast<char*>(exe.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out_fd, 1);
-        if (err_fd >= 0) dup2(err_fd, 2);
-        if (out_fd != 1) close(out_fd);
-        for (int fd : closed) close(fd);
-        for (const std::string& e : env) putenv(strdup(e.c_str()));
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
+    std::vector<std::string> command = prefix;
+    command.push_back(program_path(path));
+    command.insert(command.end(), args.begin(), args.end());
+    return start_command(command, env, out_fd, closed, err_fd);
 }
 
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,

@@ -23,5 +23,12 @@ pid_t start_program(const std::string& path, const std::vector<std::string>& arg
                     const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed = {},
                     int err_fd = -1);
 
+// Starts command (its first word looked up in PATH) the way start_program
+// starts a built program, with out_fd -1 leaving standard output as it is.
+// env: changes to the test's environment, NAME=value set and NAME alone
+// removed, the last of a name counting.
+pid_t start_command(const std::vector<std::string>& command, const std::vector<std::string>& env, int out_fd,
+                    const std::vector<int>& closed = {}, int err_fd = -1);
+
 // The absolute path of a built program.
 std::string program_path(const std::string& path);

@@ -2,88 +2,149 @@
 // bounded steps could otherwise run for as long as all of them together. One
 // that runs past the bound fails with its name well before ctest's time-out:
 // the processes it started are ended, its simulated roots removed, and the
-// test process exits.
+// test process is ended.
+//
+// A watcher process keeps the bound, not a thread: a test may fork a child
+// that runs our code, which it may only do while it has no other thread (the
+// child could wait for ever on a lock that thread held). The test process
+// makes the watcher at its start, before any test or thread of its own, and
+// tells it over a socket of each test's start and end and of each root it
+// makes. The watcher is no child of the test process (tests wait for theirs)
+// and ends when the test process does.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <mutex>
-#include <thread>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "boardsim/backdoor.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Far beyond what any test takes, under an emulator on a loaded machine too.
 const std::chrono::seconds kTestBound(240);
 
-// This process's children (daemons it adopted among them): ended.
-void end_children(int signo) {
+// What the test process tells the watcher: a kind, then its text.
+const char kStart = 's', kRoot = 'r', kEnd = 'e';
+
+// The children of process pid (daemons it adopted among them): sent signo.
+void signal_children(pid_t pid, int signo) {
     DIR* proc = opendir("/proc");
     if (!proc) return;
     while (dirent* e = readdir(proc)) {
-        const int pid = atoi(e->d_name);
-        if (pid <= 0) continue;
+        const int child = atoi(e->d_name);
+        if (child <= 0) continue;
         char path[64];
-        snprintf(path, sizeof path, "/proc/%d/stat", pid);
+        snprintf(path, sizeof path, "/proc/%d/stat", child);
         FILE* f = fopen(path, "r");
         if (!f) continue;
         int parent = 0;
-        if (fscanf(f, "%*d (%*[^)]) %*c %d", &parent) == 1 && parent == getpid()) kill(pid, signo);
+        if (fscanf(f, "%*d (%*[^)]) %*c %d", &parent) == 1 && parent == pid) kill(child, signo);
         fclose(f);
     }
     closedir(proc);
 }
 
-// The bound of the test that runs now, watched by a thread of its own. It
-// lives as long as the process: the thread may still wait on it at exit.
-struct Watch {
-    std::mutex mutex;
-    std::condition_variable changed;
+// The test that runs past its bound: stopped, so that it starts nothing
+// more, its children ended, its roots removed, and then itself ended.
+[[noreturn]] void end_test(pid_t test, const std::string& name, const std::vector<std::string>& roots) {
+    fprintf(stderr, "%s ran past its bound of %lld s: ended\n", name.c_str(), (long long)kTestBound.count());
+    kill(test, SIGSTOP);
+    signal_children(test, SIGTERM);
+    sleep(2);  // a daemon removes its socket
+    signal_children(test, SIGKILL);
+    for (const std::string& root : roots) {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    kill(test, SIGKILL);
+    _exit(0);
+}
+
+// The watcher's loop, until the test process closes its end of fd.
+[[noreturn]] void watch(int fd, pid_t test) {
     std::string name;
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            if (deadline == std::chrono::steady_clock::time_point::max())
-                changed.wait(lock);
-            else if (changed.wait_until(lock, deadline) == std::cv_status::timeout &&
-                     std::chrono::steady_clock::now() >= deadline)
-                break;
+    std::vector<std::string> roots;  // made since the last test ended
+    Clock::time_point deadline = Clock::time_point::max();
+    for (;;) {
+        int wait_ms = -1;
+        if (deadline != Clock::time_point::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) end_test(test, name, roots);
+            wait_ms = (int)left.count() + 1;
         }
-        fprintf(stderr, "%s ran past its bound of %lld s: ended\n", name.c_str(), (long long)kTestBound.count());
-        end_children(SIGTERM);
-        sleep(2);  // a daemon removes its socket
-        end_children(SIGKILL);
-        boardsim::remove_made_roots();
-        _exit(1);
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, wait_ms) <= 0) continue;
+        char message[8192];
+        const ssize_t n = recv(fd, message, sizeof message, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) _exit(0);
+        const std::string text(message + 1, (size_t)n - 1);
+        if (message[0] == kStart) {
+            name = text;
+            deadline = Clock::now() + kTestBound;
+        } else if (message[0] == kRoot) {
+            roots.push_back(text);
+        } else if (message[0] == kEnd) {
+            name.clear();
+            roots.clear();  // removed or kept by the test process
+            deadline = Clock::time_point::max();
+        }
     }
+}
 
-    void set(const std::string& test, std::chrono::steady_clock::time_point until) {
-        std::lock_guard<std::mutex> lock(mutex);
-        name = test;
-        deadline = until;
-        changed.notify_one();
-    }
-};
+pid_t g_test = 0;
+int g_watcher = -1;
+
+void tell(char kind, const std::string& text) {
+    if (g_watcher < 0 || getpid() != g_test) return;  // a forked child's own are its test's to remove
+    const std::string message = kind + text;
+    send(g_watcher, message.data(), message.size(), MSG_NOSIGNAL);
+}
+
+void made_root(const std::string& root) { tell(kRoot, root); }
 
 class TestBound : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo& test) override {
-        if (!watch_) {
-            Watch* watch = watch_ = new Watch;
-            std::thread([watch] { watch->run(); }).detach();
+    // Before any test or environment: the process has no thread of its own
+    // yet, so that the forked children may run on as the watcher.
+    void OnTestProgramStart(const ::testing::UnitTest&) override {
+        int fds[2];
+        g_test = getpid();
+        const pid_t middle = socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0 ? fork() : -1;
+        if (middle == 0) {
+            // The watcher's parent leaves at once: init adopts it.
+            const pid_t watcher = fork();
+            if (watcher == 0) {
+                close(fds[0]);
+                watch(fds[1], g_test);
+            }
+            _exit(watcher > 0 ? 0 : 1);
         }
-        watch_->set(std::string(test.test_suite_name()) + "." + test.name(), std::chrono::steady_clock::now() + kTestBound);
+        int status = -1;
+        if (middle < 0 || waitpid(middle, &status, 0) != middle || status != 0) {
+            perror("no watcher for the tests' bound");
+            exit(1);
+        }
+        close(fds[1]);
+        g_watcher = fds[0];
+        boardsim::observe_made_roots(made_root);
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { watch_->set("", std::chrono::steady_clock::time_point::max()); }
-
-    Watch* watch_ = nullptr;
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        tell(kStart, std::string(test.test_suite_name()) + "." + test.name());
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { tell(kEnd, ""); }
 };
 
 const bool kInstalled = [] {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hang_bounds.h"
+#include "program.h"
 
 // The calls strace has written to out so far, one a line.
 inline std::vector<std::string> traced_calls(const std::string& out) {
@@ -34,16 +35,13 @@ inline bool while_traced(pid_t pid, const std::vector<std::string>& options, con
     if (pipe2(err, O_CLOEXEC) != 0) return false;
     std::vector<std::string> words = {"strace", "-p", std::to_string(pid), "-o", out};
     words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    pid_t tracer = fork();
-    if (tracer == 0) {
-        dup2(err[1], 2);
-        execvp("strace", argv.data());
-        _exit(127);
-    }
+    pid_t tracer = start_command(words, {}, -1, {}, err[1]);
     close(err[1]);
+    if (tracer < 0) {
+        close(err[0]);
+        *why = "cannot start strace";
+        return false;
+    }
     std::string said;
     char buf[256];
     pollfd p = {err[0], POLLIN, 0};

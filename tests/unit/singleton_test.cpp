@@ -27,7 +27,8 @@ protected:
         bool held;
         std::vector<std::string> lines;
     };
-    // Takes the lock in a second process and reports whether it got it.
+    // Takes the lock in a second process and reports whether it got it (a
+    // forked child that runs our code: this process has no other thread).
     static Other in_another_process(const char* name) {
         int out[2];
         if (pipe(out) != 0) return {false, {"pipe failed"}};

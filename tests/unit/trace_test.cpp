@@ -19,6 +19,7 @@ class Trace : public SimTest {};
 TEST_F(Trace, LinesOfSeveralProcessesAcrossManyWindowsAreKeptWhole) {
     const int kProcesses = 4, kLines = 5000;  // about 0.2 MB each: several windows
     pid_t pids[kProcesses];
+    // This process has no other thread: the children may run our code.
     for (int p = 0; p < kProcesses; ++p) {
         pid_t pid = pids[p] = fork();
         ASSERT_GE(pid, 0);
