@@ -146,14 +146,17 @@ TEST_F(FpgaUpdateMode, SlowApplicationGetsNoEndMark) {
     ASSERT_EQ(flags(0), rigman({"--mcu_set_hwver", "14", "0"}).lines);
     boardsim::set_mcu_reply_delay(1000);
     rigman({"--mcu_hwver"});
-    // The query, then the reads until the identification is ready.
+    // The query (1), nine reads before its reply is ready (2 to 10), the
+    // identification (11), the enter command (12).
     const unsigned kSlowEnter = 12;
 
     EXPECT_EQ(flags(-1), update({kSlowEnter}));
     boardsim::set_mcu_reply_delay(50);
     Lines s = steps();
     ASSERT_LE(kSlowEnter, s.size());
+    EXPECT_EQ("question", s[0]);
     EXPECT_EQ((Lines{"identity", "refused"}), Lines(s.begin() + kSlowEnter - 2, s.begin() + kSlowEnter));
+    EXPECT_EQ("identity", s.back()) << "asked after the failure";
     EXPECT_EQ(0u, end_marks());
     expect_serving("5", "6");
 }
