@@ -40,12 +40,6 @@ const int kIdleRetryMs = 50;
 const unsigned char kOldLoader = 19;  // up to this version the loader has no busy byte
 const int kOldLoaderWaitMs = 50;
 
-// The reply to {0x12, 0x34, 0x57} names the application firmware.
-bool IsApplication(const unsigned char* r) {
-    return r[0] == __mcu_firmware__::kApplicationIdentity[0] && r[1] == __mcu_firmware__::kApplicationIdentity[1] &&
-           r[2] != 0;
-}
-
 // Version bytes are a date: year above 16, month, day (plus 100 on firmware
 // without FPGA support).
 bool IsPlausibleVersion(const unsigned char* r) {
@@ -182,7 +176,7 @@ void HI3531ASOC_MCU::GetMCUROMVersion() {
     unsigned char rx[7] = {};
     if (i2c_access(kMcuSub, sizeof query, query, sizeof rx, rx, kTurnaroundMs)) {
         bool identified = true;
-        for (int tries = 0; identified && !IsApplication(rx);) {
+        for (int tries = 0; identified && !__mcu_firmware__::IsApplication(rx);) {
             __log_print_debug("Wrong LDROM version number TryCount=%d rxbuf[0]=0x%x ,rxbuf[1]=0x%x,rxbuf[2]=0x%x", tries,
                               rx[0], rx[1], rx[2]);
             __mcu_details__::MySleep(kTurnaroundMs);

@@ -12,6 +12,12 @@ namespace __mcu_firmware__ {
 // plausible version reply.
 constexpr unsigned char kApplicationIdentity[2] = {0x4D, 0x43};
 
+// Whether a reply to the identification query (3 bytes at least) names the
+// application firmware.
+inline bool IsApplication(const unsigned char* reply) {
+    return reply[0] == kApplicationIdentity[0] && reply[1] == kApplicationIdentity[1] && reply[2] != 0;
+}
+
 // Revisions (third byte of the identification reply) of the applications that
 // accept the jump request.
 constexpr unsigned char kJumpCapableRevisions[2] = {0x02, 0x03};

@@ -9,6 +9,7 @@
 
 #include "board_command.h"
 #include "maintenance_files.h"
+#include "mcu_firmware.h"
 #include "mcu_transfers.h"
 #include "peer_text.h"
 #include "platform.h"
@@ -40,6 +41,8 @@ const int kAckReads = 101;
 const unsigned int kEndMark = 2;
 const int kEndMarkTries = 3;
 const int kCompleteMs = 200;
+const int kQuestions = 20;
+const unsigned int kIdentificationSize = 7;
 
 // "/var/xo3_progress.log", truncated at the start; each line written at once.
 // Failures to open or write it do not matter to the update, and it is opened
@@ -77,7 +80,6 @@ private:
 struct Status {
     unsigned char b[3];
     unsigned int count() const { return (unsigned int)(b[1] | b[2] << 8); }
-    bool operator!=(const Status& o) const { return memcmp(b, o.b, sizeof b) != 0; }
 };
 
 // A status of a read that failed is all zero: it shows nothing.
@@ -87,16 +89,8 @@ bool read_status(Status& s) {
     return false;
 }
 
-// An update whose end mark never went through leaves the MCU in its loop: the
-// next update's enter command is swallowed there, and its end mark ends it.
-bool g_loop_left_open = false;
-
 // The MCU erases the FPGA flash: a status 0x70 counts only after a 0x0E.
-// Outside its loop the application answers a read of its channel with its
-// last tunnel reply, the same at every read, so the loop shows only in an
-// erase status other than what the channel answered before the enter
-// command (stale), or in a status that turns from 0x0E to 0x70.
-bool wait_erase(const Status& stale, bool& in_loop) {
+bool wait_erase() {
     Status s = {};
     bool erasing = false;
     for (int reads = 0; reads < kEraseReads; ++reads) {
@@ -105,11 +99,9 @@ bool wait_erase(const Status& stale, bool& in_loop) {
         if (s.b[0] == kErasing) {
             __log_print_debug("In erasing");
             erasing = true;
-            in_loop = in_loop || s != stale;
             MySleep(kEraseMs);
         } else if (erasing && s.b[0] == kProgramming) {
             __log_print_debug("Out erasing");
-            in_loop = true;
             MySleep(kPollMs);
             return true;
         }
@@ -132,14 +124,8 @@ bool chunk_taken(unsigned int count) {
 }
 
 // Steps 1 to 3: the MCU enters its update loop, erases the FPGA flash and
-// takes the data chunk by chunk; false at the first step that fails. in_loop
-// tells whether the MCU showed that it is in its loop.
-bool send_image(unsigned char* data, unsigned int len, ProgressFile& progress, bool& in_loop) {
-    Status stale = {};
-    if (!read_status(stale)) {
-        __log_print_error("%s(%d): the MCU's command channel did not answer", __FUNCTION__, __LINE__);
-        return false;
-    }
+// takes the data chunk by chunk; false at the first step that fails.
+bool send_image(unsigned char* data, unsigned int len, ProgressFile& progress) {
     __log_print_debug("1. Let MCU enter updating XO3 while loop");
     unsigned char enter[] = {0x12, 0x34, 0x61};
     unsigned char reply[3] = {};
@@ -147,7 +133,7 @@ bool send_image(unsigned char* data, unsigned int len, ProgressFile& progress, b
     mcu_i2c_access(kMcu, sizeof enter, enter, sizeof reply, reply);
     __log_print_debug("(0x%x, 0x%x, 0x%x)", reply[0], reply[1], reply[2]);
     __log_print_debug("2. MCU is erasing the XO3 flash, it needs 4 or 5 seconds.");
-    if (!wait_erase(stale, in_loop)) return false;
+    if (!wait_erase()) return false;
     __log_print_debug("3, send the binary to MCU");
     for (unsigned int c = 0; c * kChunk < len;) {
         i2c_access_XO3(kChannel, kChunk, data + c * kChunk, 0, nullptr);
@@ -163,15 +149,58 @@ bool send_image(unsigned char* data, unsigned int len, ProgressFile& progress, b
 }
 
 // The end mark (any 2 bytes: the image's first two) ends the MCU's loop; a
-// refused one is sent again, kEndMarkTries times in all.
+// refused one is sent again, kEndMarkTries times in all. Once it went through
+// the MCU is given the time to leave its loop.
 bool end_loop(unsigned char* data) {
     for (int tries = 1;; ++tries) {
-        if (i2c_access_XO3(kChannel, kEndMark, data, 0, nullptr)) return true;
-        if (tries == kEndMarkTries) break;
+        if (i2c_access_XO3(kChannel, kEndMark, data, 0, nullptr)) break;
+        if (tries == kEndMarkTries) {
+            __log_print_error("%s(%d): Something wrong here", __FUNCTION__, __LINE__);
+            return false;
+        }
         MySleep(kPollMs);
     }
-    __log_print_error("%s(%d): Something wrong here", __FUNCTION__, __LINE__);
-    return false;
+    MySleep(kCompleteMs);
+    return true;
+}
+
+enum class Mode { kApplication, kLoop, kUnknown };
+
+// Asks the MCU for its identification. The application answers with its
+// identity, though a slow one may first hand back an earlier reply; the
+// update loop answers every read with its status and ignores the question.
+// The loop counts only when every reply reads as its status.
+Mode ask_mode() {
+    unsigned char query[] = {0x12, 0x34, 0x57};
+    bool asked = false, loop = true;
+    for (int i = 0; i < kQuestions; ++i) {
+        unsigned char reply[kIdentificationSize] = {};
+        // Once a question went through, its reply is read again, as at
+        // start-up: a question asked anew would keep a slow MCU from answering.
+        asked = asked ? i2c_access(kMcu, 0, nullptr, sizeof reply, reply)
+                      : i2c_access(kMcu, sizeof query, query, sizeof reply, reply);
+        if (asked && __mcu_firmware__::IsApplication(reply)) return Mode::kApplication;
+        loop = loop && asked && (reply[0] == kErasing || reply[0] == kProgramming);
+    }
+    return loop ? Mode::kLoop : Mode::kUnknown;
+}
+
+// Before the enter command: the MCU runs its application, or is taken out of
+// a loop that an earlier update left open (in this daemon or before it).
+bool application_ready(unsigned char* data) {
+    Mode mode = ask_mode();
+    if (mode == Mode::kUnknown) {
+        __log_print_error("%s(%d): the MCU did not tell whether it runs its application", __FUNCTION__, __LINE__);
+        return false;
+    }
+    if (mode == Mode::kLoop) {
+        __log_print_debug("The MCU is in its update loop: end it first");
+        if (!end_loop(data) || ask_mode() != Mode::kApplication) {
+            __log_print_error("%s(%d): the MCU did not leave its update loop", __FUNCTION__, __LINE__);
+            return false;
+        }
+    }
+    return true;
 }
 
 // Real-time clock, microseconds.
@@ -205,18 +234,16 @@ bool UpdateXO3(unsigned char* data, unsigned int len) {
 bool UpdateXO3_l(unsigned char* data, unsigned int len) {
     ProgressFile progress;
     progress.line("0%%");
-    // An MCU that showed its loop gets the end mark whatever failed since, so
-    // that it serves its other commands and the update can be run again.
-    // Outside the loop the same two bytes are a tunnel frame: none goes out.
-    bool in_loop = g_loop_left_open;
-    bool sent = send_image(data, len, progress, in_loop);
-    if (!in_loop) return false;
-    if (sent) __log_print_debug("4: send any 2 bytes to tell the MCU end of binary data");
-    g_loop_left_open = !end_loop(data);
-    if (g_loop_left_open) return false;
-    if (sent) __log_print_debug("5: wait for complete");
-    MySleep(kCompleteMs);
-    if (!sent) return false;
+    if (!application_ready(data)) return false;
+    if (!send_image(data, len, progress)) {
+        // An MCU left in its loop would serve nothing else; outside the loop
+        // the same two bytes are a tunnel frame, so only the loop gets them.
+        if (ask_mode() == Mode::kLoop) end_loop(data);
+        return false;
+    }
+    __log_print_debug("4: send any 2 bytes to tell the MCU end of binary data");
+    if (!end_loop(data)) return false;
+    __log_print_debug("5: wait for complete");
     progress.line("100%%");
     return true;
 }

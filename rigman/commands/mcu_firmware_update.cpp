@@ -143,10 +143,6 @@ void query_application() {
     i2c_access(kMcuSub, sizeof query, query, 3, UpdateAP_Rx);
 }
 
-bool application_answered() {
-    return UpdateAP_Rx[0] == fw::kApplicationIdentity[0] && UpdateAP_Rx[1] == fw::kApplicationIdentity[1];
-}
-
 bool send_jump_request() {
     memcpy(UpdateAP_Tx, fw::kJumpRequest, sizeof fw::kJumpRequest);
     i2c_access(kMcuSub, sizeof fw::kJumpRequest, UpdateAP_Tx, 3, UpdateAP_Rx);
@@ -200,7 +196,7 @@ int jump_from_application(bool& ran) {
     __log_print_debug("Action 2:");
     query_application();
     const unsigned char revision = UpdateAP_Rx[2];
-    ran = application_answered();
+    ran = fw::IsApplication(UpdateAP_Rx);
     if (!ran ||
         (revision != fw::kJumpCapableRevisions[0] && revision != fw::kJumpCapableRevisions[1]))
         return kUpdated;
@@ -348,7 +344,7 @@ int run_application(const char* answered) {
     MySleep(kRunSettleMs);
     for (int attempt = 0; attempt < kRunPolls; ++attempt) {
         query_application();
-        if (application_answered()) {
+        if (fw::IsApplication(UpdateAP_Rx)) {
             __log_print_info("%s", answered);
             return kUpdated;
         }

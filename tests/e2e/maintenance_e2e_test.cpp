@@ -336,10 +336,10 @@ TEST_F(Maintenance, FpgaFlashUpdate) {
 // the image in the FPGA flash; either way the MCU is out of its update loop, so
 // it serves its commands and the same update, run again, programs the image.
 TEST_F(Maintenance, FailedFpgaUpdateLeavesTheMcuServing) {
-    // 41 chunks. On the channel: the read of what it answers before the enter
-    // command (1), the enter command's frame and its reply (2, 3), the erase
-    // wait's four status reads (4 to 7), chunk k's write and acknowledgement
-    // (8 + 2k, 9 + 2k), the end mark (90).
+    // 41 chunks. On the channel: the identification query and its reply (1,
+    // 2), the enter command's frame and its reply (3, 4), the erase wait's four
+    // status reads (5 to 8), chunk k's write and acknowledgement (9 + 2k,
+    // 10 + 2k), the end mark (91).
     const size_t kChunks = 41, kData = kChunks * 16;
     const struct {
         const char* step;
@@ -347,14 +347,15 @@ TEST_F(Maintenance, FailedFpgaUpdateLeavesTheMcuServing) {
         void (*loop_fault)(bool on);    // when none is refused
         int flags;
     } cases[] = {
-        {"the read before the enter command", {1}, nullptr, -1},
-        {"the enter command", {2}, nullptr, -1},
-        {"the enter command's reply", {3}, nullptr, 0},
-        {"a status read of the erase wait", {5}, nullptr, 0},
-        {"a chunk write", {48}, nullptr, -1},
-        {"an acknowledgement", {49}, nullptr, 0},
-        {"the last chunk", {88}, nullptr, -1},
-        {"the end mark, but for its last try", {90, 91}, nullptr, 0},
+        {"the identification query", {1}, nullptr, 0},
+        {"the identification reply", {2}, nullptr, 0},
+        {"the enter command", {3}, nullptr, -1},
+        {"the enter command's reply", {4}, nullptr, 0},
+        {"a status read of the erase wait", {6}, nullptr, 0},
+        {"a chunk write", {49}, nullptr, -1},
+        {"an acknowledgement", {50}, nullptr, 0},
+        {"the last chunk", {89}, nullptr, -1},
+        {"the end mark, but for its last try", {91, 92}, nullptr, 0},
         {"chunk 20 never taken", {}, [](bool on) { boardsim::set_fpga_no_ack(on, 20); }, -1},
         {"an erase that never ends", {}, boardsim::set_fpga_stuck_erasing, -1},
     };
@@ -431,7 +432,7 @@ TEST_F(Maintenance, FpgaUpdateOfAnMcuOutsideItsLoopSendsNoEndMark) {
         if (c.without_fpga_support)
             boardsim::set_mcu_versions({{24, 3, 101}, {1, 2, 3}, 21});
         else
-            boardsim::set_i2c_nak(0x66, {2});
+            boardsim::set_i2c_nak(0x66, {3});
         Command update = command({"--mcu_burn_fpga_image", path});
         boardsim::clear_i2c_faults(0x66);
         EXPECT_EQ(flags(-1), update.client) << c.why;
@@ -449,12 +450,13 @@ TEST_F(Maintenance, FpgaUpdateOfAnMcuOutsideItsLoopSendsNoEndMark) {
 }
 
 // An end mark refused at every try leaves the MCU in its loop: a failure. The
-// next update's enter command goes to the loop, which does not take it, and
-// fails too, but its end mark ends the loop; the one after programs the image.
-TEST_F(Maintenance, FpgaUpdateWhoseEndMarkNeverGoesThroughFails) {
+// next update finds the MCU there when it asks which mode it is in, ends the
+// loop, asks again and, with the application answering, programs the image.
+TEST_F(Maintenance, FpgaUpdateAfterAnEndMarkThatNeverWentThroughEndsTheLoopFirst) {
     start_daemon();
-    std::string path = file_of("xo3.bit", bitstream(41));
-    boardsim::set_i2c_nak(0x66, {90, 91, 92});
+    Bytes image = bitstream(41);
+    std::string path = file_of("xo3.bit", image);
+    boardsim::set_i2c_nak(0x66, {91, 92, 93});
     Command update = command({"--mcu_burn_fpga_image", path});
     boardsim::clear_i2c_faults(0x66);
     EXPECT_EQ(flags(-1), update.client);
@@ -465,20 +467,27 @@ TEST_F(Maintenance, FpgaUpdateWhoseEndMarkNeverGoesThroughFails) {
     EXPECT_EQ("0%\n0.00%\n39.02%\n78.05%\n", text);
 
     Command next = command({"--mcu_burn_fpga_image", path});
-    EXPECT_EQ(flags(-1), next.client);
-    EXPECT_EQ(1u, count_prefix(next.daemon, "ERROR[RIGMAN]: wait_erase(N): Something wrong here"));
-    Lines trace = boardsim::trace_lines();
-    EXPECT_EQ((Lines{"i2c w 0x66 FF FF", "fpga update ends, 41 chunks"}), Lines(trace.end() - 4, trace.end() - 2));
+    EXPECT_EQ(flags(0), next.client);
+    Bytes flash(image.begin(), image.begin() + 41 * 16);
+    flash.resize(42 * 16, 0xFF);
+    EXPECT_EQ(flash, boardsim::fpga_flash(flash.size()));
+    // The loop's status at each of the 20 reads, its end mark, then the
+    // application's identification before the enter command.
+    Lines expected{"i2c w 0x66 AB 07 12 34 57"};
+    expected.insert(expected.end(), 20, "i2c r 0x66 70 29 00 00 00 00 00");
+    expected.insert(expected.end(), {"i2c w 0x66 FF FF", "i2c w 0x66 AB 07 12 34 57", "i2c r 0x66 4D 43 03 00 00 00 00",
+                                     "i2c w 0x66 AB 03 12 34 61"});
+    Lines traffic = maintenance_traffic();
+    ASSERT_LE(expected.size(), traffic.size());
+    EXPECT_EQ(expected, Lines(traffic.begin(), traffic.begin() + (long)expected.size()));
     EXPECT_EQ(flags(0), rigman({"--mcu_set_hwver", "5", "6"}).lines);
     EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = 5.6"}, rigman({"--mcu_hwver"}).lines);
-
-    EXPECT_EQ(flags(0), command({"--mcu_burn_fpga_image", path}).client);
 }
 
 // A refused end mark is tried again after the poll wait, not at once.
 TEST_F(Maintenance, RefusedEndMarkIsTriedAgainAfterAPause) {
     start_daemon();
-    boardsim::set_i2c_nak(0x66, {90, 91});
+    boardsim::set_i2c_nak(0x66, {91, 92});
     Command update = command({"--mcu_burn_fpga_image", file_of("xo3.bit", bitstream(41))});
     boardsim::clear_i2c_faults(0x66);
     EXPECT_EQ(flags(0), update.client);

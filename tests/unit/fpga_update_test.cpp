@@ -13,6 +13,14 @@ using namespace __rigman_detail__;
 
 namespace {
 
+// The update's transfers on the MCU's command channel.
+Lines channel_traffic() {
+    Lines out;
+    for (const std::string& l : boardsim::trace_lines())
+        if (l.compare(0, 10, "i2c w 0x66") == 0 || l.compare(0, 10, "i2c r 0x66") == 0) out.push_back(l);
+    return out;
+}
+
 std::string progress_file() {
     std::string text;
     boardsim::read_file(boardsim::host_path("/var/xo3_progress.log"), &text);
@@ -96,7 +104,14 @@ TEST_F(FpgaUpdate, ValidBitstreamIsProgrammedWithItsProgress) {
               Lines(send - 2, send));
     Lines sleeps = boardsim::trace_lines();
     EXPECT_EQ(3, std::count(sleeps.begin(), sleeps.end(), "sleep 2000000"));  // the erase takes 4.5 s
-    // Each chunk, then its acknowledgement read at once; the end mark is the first two bytes.
+    // The application asked for its identification before the enter command.
+    Lines channel = channel_traffic();
+    ASSERT_LE(3u, channel.size());
+    EXPECT_EQ((Lines{"i2c w 0x66 AB 07 12 34 57", "i2c r 0x66 4D 43 03 00 00 00 00", "i2c w 0x66 AB 03 12 34 61"}),
+              Lines(channel.begin(), channel.begin() + 3));
+    // Each chunk, then its acknowledgement read at once; the end mark is the
+    // first two bytes, and the last transfer.
+    EXPECT_EQ("i2c w 0x66 FF FF", channel.back());
     Lines trace = boardsim::trace_lines();
     auto first = std::find(trace.begin(), trace.end(), "i2c w 0x66 FF FF BD B3 FF FF 3B 00 08 09 0A 0B 0C 0D 0E 0F");
     ASSERT_NE(trace.end(), first);
@@ -135,10 +150,12 @@ TEST_F(FpgaUpdate, MissingAcknowledgementOrEndlessEraseFails) {
         const char* progress;
         const char* failing;  // the function that reports it
         const char* ends;     // the update loop, left at the end mark
+        const char* status;   // what the loop answers the question with
     } cases[] = {
         {"chunk 3 never taken", [](bool on) { boardsim::set_fpga_no_ack(on, 3); }, "0%\n0.00%\n", "chunk_taken",
-         "fpga update ends, 3 chunks"},
-        {"erase never ends", boardsim::set_fpga_stuck_erasing, "0%\n", "wait_erase", "fpga update ends, 0 chunks"},
+         "fpga update ends, 3 chunks", "i2c r 0x66 70 03 00 00 00 00 00"},
+        {"erase never ends", boardsim::set_fpga_stuck_erasing, "0%\n", "wait_erase", "fpga update ends, 0 chunks",
+         "i2c r 0x66 0E 00 00 00 00 00 00"},
     };
     for (const auto& c : cases) {
         c.inject(true);
@@ -149,10 +166,65 @@ TEST_F(FpgaUpdate, MissingAcknowledgementOrEndlessEraseFails) {
         EXPECT_TRUE(spent(r.daemon));
         EXPECT_EQ(c.progress, progress_file()) << c.what;
         c.inject(false);
-        // Out of the loop as after a finished update: the end mark, then the wait for the MCU.
+        // Asked again, the MCU answers with its status at every read; out of
+        // the loop as after a finished update: the end mark, then the wait
+        // for the MCU.
+        Lines channel = channel_traffic();
+        ASSERT_LE(22u, channel.size());
+        EXPECT_EQ("i2c w 0x66 AB 07 12 34 57", channel.end()[-22]) << c.what;
+        for (auto read = channel.end() - 21; read != channel.end() - 1; ++read)
+            EXPECT_EQ(0u, read->find(c.status)) << c.what;
         Lines trace = boardsim::trace_lines();
         EXPECT_EQ((Lines{"i2c w 0x66 FF FF", c.ends, "sleep 8000", "sleep 200000"}), Lines(trace.end() - 4, trace.end()))
             << c.what;
+    }
+}
+
+// An MCU that does not show it runs its application, asked before the enter
+// command, gets no enter command and no end mark: one that answers nothing in
+// time, or one in its update loop that its end mark does not reach. The flash
+// stays as it was.
+TEST_F(FpgaUpdate, McuNotFoundInItsApplicationGetsNoEnterCommand) {
+    start();
+    Bytes image = bitstream(40);
+    const struct {
+        const char* what;
+        bool in_loop;                   // entered by the generic tunnel command
+        std::vector<unsigned> refused;  // transfers on the channel, from the update on
+        unsigned reply_delay_ms;
+        const char* error;
+    } cases[] = {
+        {"every transfer refused", false, {}, 0, "the MCU did not tell whether it runs its application"},
+        {"replies 3 s late", false, {}, 3000, "the MCU did not tell whether it runs its application"},
+        // The question (1), the loop's status at every read (2 to 21), three end marks.
+        {"in its loop, every end mark refused", true, {22, 23, 24}, 0, "the MCU did not leave its update loop"},
+    };
+    for (const auto& c : cases) {
+        if (c.in_loop) ASSERT_EQ(0, run({"--mcu_i2c_access", "0x55", "0", "0x12", "0x34", "0x61"}).resp.u.flags);
+        Bytes before = boardsim::fpga_flash(640);
+        boardsim::clear_trace();
+        if (c.reply_delay_ms) boardsim::set_mcu_reply_delay(c.reply_delay_ms);
+        if (c.in_loop)
+            boardsim::set_i2c_nak(0x66, c.refused);
+        else if (!c.reply_delay_ms)
+            boardsim::set_i2c_nak(0x66);
+        Exchange r = burn(image);
+        boardsim::clear_i2c_faults(0x66);
+        boardsim::set_mcu_reply_delay(50);
+        EXPECT_EQ(-1, r.resp.u.flags) << c.what;
+        EXPECT_EQ(Lines{"ERROR[RIGMAN]: application_ready(N): " + std::string(c.error)},
+                  with_prefix(r.daemon, "ERROR[RIGMAN]: application_ready"))
+            << c.what;
+        EXPECT_EQ("0%\n", progress_file()) << c.what;
+        EXPECT_EQ(before, boardsim::fpga_flash(640)) << c.what;
+        for (const std::string& l : channel_traffic()) {
+            EXPECT_NE("i2c w 0x66 AB 03 12 34 61", l) << c.what;
+            EXPECT_TRUE(l.compare(0, 14, "i2c w 0x66 AB ") == 0 || l.compare(0, 10, "i2c r 0x66") == 0 ||
+                        l == "i2c w 0x66 nak")
+                << c.what << ": " << l;
+        }
+        // The next update finds the MCU as the failure left it, and programs the image.
+        EXPECT_EQ(0, burn(image).resp.u.flags) << c.what;
     }
 }
 
