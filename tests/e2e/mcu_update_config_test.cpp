@@ -28,11 +28,13 @@ Lines loader_transfers() {
     return out;
 }
 
-// The number (from 1) of the boot loader's first or last transfer that is line.
+// The number (from 1) of the boot loader's first or last transfer that is
+// line; 0 when none is.
 unsigned transfer_number(const Lines& transfers, const std::string& line, bool last) {
-    auto at = last ? std::find(transfers.rbegin(), transfers.rend(), line).base() - 1
-                   : std::find(transfers.begin(), transfers.end(), line);
-    return (unsigned)(at - transfers.begin()) + 1;
+    unsigned found = 0;
+    for (size_t k = 0; k < transfers.size() && (last || found == 0); ++k)
+        if (transfers[k] == line) found = (unsigned)k + 1;
+    return found;
 }
 
 // The boot loader's transfers from number `from` to the run command: a
@@ -103,8 +105,8 @@ TEST_P(McuUpdateConfig, AnswersZeroOnlyWithTheBitClearAndTheSameUpdateClearsIt) 
     const Lines transfers = loader_transfers();
     const unsigned anchors[] = {transfer_number(transfers, "i2c w 0x6C A1 55 AA A5 00 00 00 00 00 00 00 00", true),
                                 transfer_number(transfers, "i2c w 0x6C A2", false)};
+    ASSERT_NE(0u, anchors[1]);
     ASSERT_LT(anchors[1], anchors[0]);
-    ASSERT_LE(anchors[0], transfers.size());
 
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const auto& c = cases[i];
