@@ -33,6 +33,7 @@ enum Result {
     kEraseRefused = 4,
     kPageFailed = 5,
     kNotVerified = 6,
+    kLoaderStartsFirst = 7,
     kNotRunning = 8,
     kLoaderBusy = 9,
 };
@@ -85,6 +86,7 @@ const int kEraseRestartMs = 300;
 const int kBlankPolls = 50;
 const int kPageStatusRereads = 11;
 const int kFixedVerifyMs = 1000;
+const int kConfigTries = 2;
 const int kRunSettleMs = 1500;
 const int kRunPolls = 51;
 
@@ -159,11 +161,32 @@ bool jump_to_loader(unsigned char* ldrom_version) {
     return acknowledged;
 }
 
-// The configuration words as action 4 found them, and whether it changed them.
+// The configuration words as the boot loader gave them (known), and whether
+// action 4 changed them.
 struct FoundConfig {
-    bool changed;
+    bool known, changed;
     uint32_t word0, word1;
 };
+
+// The configuration words of the information block in UpdateAP_Rx.
+FoundConfig config_in_block() {
+    FoundConfig c = {true, false, get_le32(UpdateAP_Rx + 4), get_le32(UpdateAP_Rx + 8)};
+    return c;
+}
+
+// The configuration written with bit 1 of word 0 clear (word 1 as it is) and
+// read back: true once the boot loader shows the bit clear. A refused
+// transfer or the bit still set gets one more try after the idle query; tried
+// counts a try that already failed before the first write.
+bool clear_loader_start(const FoundConfig& config, int tried) {
+    for (int tries = tried; config.known && tries < kConfigTries; ++tries) {
+        if (tries > 0 && CheckLD_ROM_Idle() != 0) break;
+        write_config(config.word0 & ~kBootFromLoader, config.word1);
+        if (read_information_block() && !(get_le32(UpdateAP_Rx + 4) & kBootFromLoader)) return true;
+    }
+    __log_print_error("Fail to clear bit 1 of configuration word 0: the boot loader would start after a reset");
+    return false;
+}
 
 uint32_t sum32(const unsigned char* data, size_t n) {
     uint32_t sum = 0;
@@ -226,8 +249,7 @@ int mark_update(FoundConfig& found) {
     __log_print_debug("Action 4");
     found = FoundConfig();
     if (read_information_block()) {
-        found.word0 = get_le32(UpdateAP_Rx + 4);
-        found.word1 = get_le32(UpdateAP_Rx + 8);
+        found = config_in_block();
         found.changed = !(found.word0 & kBootFromLoader);
         if (found.changed) write_config(found.word0 | kBootFromLoader, found.word1);
     }
@@ -317,10 +339,13 @@ int write_pages(unsigned char* image, unsigned int n) {
 }
 
 // Action 8: the checksum that the boot loader reports, and the configuration
-// bit of action 4 cleared; the fixed-wait boards only wait. The programmed
-// length is shown but not compared: it never arrives (read_information_block).
-// A checksum that differs clears verified and lets the update go on.
-int verify(bool fixed_wait, uint32_t sum, unsigned int n, bool& verified) {
+// bit of action 4 cleared and read back clear; the fixed-wait boards only
+// wait. The programmed length is shown but not compared: it never arrives
+// (read_information_block). A checksum that differs clears verified, a bit
+// not seen clear clears configured; the update goes on either way. Without a
+// block the words are those that action 4 found.
+int verify(bool fixed_wait, uint32_t sum, unsigned int n, const FoundConfig& found, bool& verified,
+           bool& configured) {
     __log_print_debug("Action 8");
     if (fixed_wait) {
         MySleep(kFixedVerifyMs);
@@ -328,12 +353,12 @@ int verify(bool fixed_wait, uint32_t sum, unsigned int n, bool& verified) {
     }
     bool valid = read_information_block();
     uint32_t checksum = get_le32(UpdateAP_Rx + 12), length = get_le32(UpdateAP_Rx + 16);
-    uint32_t word0 = get_le32(UpdateAP_Rx + 4), word1 = get_le32(UpdateAP_Rx + 8);
+    const FoundConfig config = valid ? config_in_block() : found;
     verified = checksum == sum;
     if (!verified)
         __log_print_error("FAIL_CHECKSUM, checksum = (%d ?= %d), len = (%d ?= %d)", (int)checksum, (int)sum,
                           (int)length, (int)n);
-    if (valid && (word0 & kBootFromLoader)) write_config(word0 & ~kBootFromLoader, word1);
+    configured = (valid && !(config.word0 & kBootFromLoader)) || clear_loader_start(config, valid ? 0 : 1);
     return idle_or(kLoaderBusy, "Busy in LDROM");
 }
 
@@ -359,15 +384,16 @@ int run_application(const char* answered) {
 // application as at the end of an update on this board (its configuration
 // back, then the run command), so the MCU serves at once.
 void resume_application(bool fixed_wait, const FoundConfig& found) {
-    if (!fixed_wait && found.changed) write_config(found.word0, found.word1);
+    if (!fixed_wait && found.changed) clear_loader_start(found, 0);
     run_application("The APROM runs as before");
 }
 
 // Actions 3 to 9, with the boot loader running, on the image of step 1. A
-// flash that does not verify still gets actions 8 and 9 as a good one does,
-// which leaves an MCU that takes the same update again; only the answer
-// differs. from_application: the MCU ran its application when the update
-// began, so its flash holds one that runs.
+// flash that does not verify, or a configuration bit not seen clear, still
+// gets actions 8 and 9 as a good update does, which leaves an MCU that takes
+// the same update again; only the answer and the last line differ.
+// from_application: the MCU ran its application when the update began, so its
+// flash holds one that runs.
 int program(const FileImage& image, bool from_application) {
     __log_print_debug("Action 3:");
     if (CheckLD_ROM_Idle() != 0) {
@@ -387,11 +413,13 @@ int program(const FileImage& image, bool from_application) {
     }
     if (!fixed_wait && (r = blank_check()) != kUpdated) return r;
     if ((r = write_pages(image.data.get(), n)) != kUpdated) return r;
-    bool verified = true;
-    if ((r = verify(fixed_wait, sum, n, verified)) != kUpdated) return r;
+    bool verified = true, configured = true;
+    if ((r = verify(fixed_wait, sum, n, found, verified, configured)) != kUpdated) return r;
     __log_print_debug("Action 9");
-    if ((r = run_application("Success to update APROM")) != kUpdated) return r;
-    return verified ? kUpdated : kNotVerified;
+    if ((r = run_application(verified && configured ? "Success to update APROM" : "The APROM runs")) != kUpdated)
+        return r;
+    if (!verified) return kNotVerified;
+    return configured ? kUpdated : kLoaderStartsFirst;
 }
 
 }  // namespace

@@ -205,12 +205,15 @@ TEST_F(Maintenance, McuFirmwareUpdateThatDoesNotVerifyFailsAndCanBeRunAgain) {
 }
 
 // A board that polls the erase, and one that gives it a fixed time and checks
-// nothing after it; the boot loader's transfer that carries the erase command.
+// nothing after it.
 struct EraseBoard {
     const char* board;
-    unsigned erase_transfer;
+    uint32_t word0;                        // the configuration word 0 left, from kWord0
     std::vector<std::string> after_erase;  // the traffic after the refused erase
 };
+
+// Configuration words with bit 1 of word 0 clear, which the update sets.
+const uint32_t kWord0 = 0x7D, kWord1 = 0x12345678;
 
 void PrintTo(const EraseBoard& b, std::ostream* os) { *os << b.board; }
 
@@ -218,16 +221,17 @@ class RefusedErase : public Maintenance, public ::testing::WithParamInterface<Er
     std::string board() const override { return GetParam().board; }
 };
 
-// The boot loader's transfers before the erase: the jump's information block,
-// two idle queries, action 4's information block, the configuration write
-// where the bit was cleared (not on the fixed-wait board, which leaves it
-// set), and action 4's idle query.
+// The polling board writes the configuration back and reads it back; the
+// fixed-wait board leaves it as action 4 set it, as a finished update there.
 INSTANTIATE_TEST_SUITE_P(Boards, RefusedErase,
-                         ::testing::Values(EraseBoard{"WREN4HDMI_V14", 12,
-                                                      {"i2c w 0x6C A1 55 AA A5 00 00 00 00 00 00 00 00",
+                         ::testing::Values(EraseBoard{"WREN4HDMI_V14", kWord0,
+                                                      {"i2c w 0x6C A1 55 AA A5 7D 00 00 00 78 56 34 12",
+                                                       "i2c w 0x6C A8",
+                                                       // the old image's checksum last
+                                                       "i2c r 0x6C 15 00 55 AA 7D 00 00 00 78 56 34 12 4F DB 02 00",
                                                        "i2c w 0x6C A4", "i2c w 0x66 AB 03 12 34 57",
                                                        "i2c r 0x66 4D 43 03"}},
-                                           EraseBoard{"BASALTB_V11", 11,
+                                           EraseBoard{"BASALTB_V11", kWord0 | 2,
                                                       {"i2c w 0x6C A4", "i2c w 0x66 AB 03 12 34 57",
                                                        "i2c r 0x66 4D 43 03"}}),
                          [](const ::testing::TestParamInfo<EraseBoard>& info) { return info.param.board; });
@@ -240,22 +244,28 @@ TEST_P(RefusedErase, FailsAndLeavesTheOldApplicationServing) {
     start_daemon();
     Bytes old_image = aprom_image(1500);
     ASSERT_EQ(flags(0), command({"--mcu_burn_image", file_of("a.bin", old_image)}).client);
-    const uint32_t word0 = boardsim::mcu_config_word(0);
+    boardsim::set_mcu_config_words(kWord0, kWord1);
     Bytes image = aprom_image(1500, 0x58);
     std::string path = file_of("b.bin", image);
 
-    boardsim::set_i2c_nak(0x6C, GetParam().erase_transfer);
+    // The boot loader's transfers before the erase: the jump's information
+    // block, two idle queries, action 4's information block, its configuration
+    // write and its idle query.
+    boardsim::set_i2c_nak(0x6C, 12);
     Command refused = command({"--mcu_burn_image", path});
     boardsim::clear_i2c_faults(0x6C);
     EXPECT_EQ(flags(-1), refused.client);
     EXPECT_EQ(Lines{"ERROR[RIGMAN]: Fail to erase APROM"}, with_prefix(refused.daemon, "ERROR[RIGMAN]"));
-    // The configuration as action 4 found it (the polling board clears the bit
-    // it set), the run command, and the old application's answer.
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: The APROM runs as before"}, with_prefix(refused.daemon, "INFO[RIGMAN]: The APROM"));
+    EXPECT_EQ(0u, count_prefix(refused.daemon, "INFO[RIGMAN]: Success to update APROM"));
+    // The configuration as action 4 found it (only the polling board clears
+    // the bit it set), the run command, and the old application's answer.
     Lines traffic = maintenance_traffic();
     auto erase = std::find(traffic.begin(), traffic.end(), "i2c w 0x6C nak");
     ASSERT_NE(traffic.end(), erase);
     EXPECT_EQ(GetParam().after_erase, Lines(erase + 1, traffic.end()));
-    EXPECT_EQ(word0, boardsim::mcu_config_word(0));
+    EXPECT_EQ(GetParam().word0, boardsim::mcu_config_word(0));
+    EXPECT_EQ(kWord1, boardsim::mcu_config_word(1));
     old_image.resize(32768, 0xFF);
     EXPECT_EQ(old_image, boardsim::mcu_application_flash());
 
@@ -286,6 +296,7 @@ TEST_F(Maintenance, RefusedEraseLeavesAnMcuFoundInItsBootLoaderThere) {
     boardsim::clear_i2c_faults(0x6C);
     EXPECT_EQ(flags(-1), refused.client);
     EXPECT_EQ(1u, count_prefix(refused.daemon, "ERROR[RIGMAN]: Fail to erase APROM"));
+    EXPECT_EQ(0u, count_prefix(refused.daemon, "INFO[RIGMAN]: Success to update APROM"));
     Lines traffic = maintenance_traffic();
     ASSERT_FALSE(traffic.empty());
     EXPECT_EQ("i2c w 0x6C nak", traffic.back());

@@ -296,8 +296,8 @@ TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
          "ERROR[RIGMAN]: Fail to write page..", "i2c r 0x6C EE 02", 1},
         {"page status unknown after its rereads", [](bool on) { boardsim::set_page_status(on, '?'); }, 5,
          "ERROR[RIGMAN]: Fail to write page..", "i2c r 0x6C EE EE", 12},
-        {"checksum mismatch", [](bool on) { boardsim::set_mcu_flash_stuck_byte(on, kStuck); }, 6, success, mismatch,
-         1},
+        {"checksum mismatch", [](bool on) { boardsim::set_mcu_flash_stuck_byte(on, kStuck); }, 6,
+         "INFO[RIGMAN]: The APROM runs", mismatch, 1},
         {"application silent", boardsim::set_mcu_image_does_not_start, 8, "ERROR[RIGMAN]: Fail to run APROM",
          "DEBUG[RIGMAN]: UpdateAP_Rx(*", 51},
     };
@@ -325,18 +325,37 @@ TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
     EXPECT_EQ("ERROR[RIGMAN]: Fail to run APROM", r.daemon.back());
 }
 
-// One transfer refused, at each position of an update of image B over image A
-// on a board that gives the erase a fixed time and checks nothing after it:
-// the update answers 0 only with exactly B in the flash, and the same update
-// run again leaves B.
-TEST_F(McuFirmwareUpdate, OneRefusedTransferAnywhereOnAFixedWaitBoard) {
+// One transfer refused, at each position of an update of image B over image A,
+// on a board that gives the erase a fixed time and checks nothing after it and
+// on one that polls the erase and verifies: the update answers 0 only with
+// exactly B in the flash and, where the board clears it, the configuration bit
+// that starts the boot loader clear; the same update run again leaves both so.
+struct SweptBoard {
+    const char* board;
+    bool clears_bit;
+};
+
+void PrintTo(const SweptBoard& b, std::ostream* os) { *os << b.board; }
+
+class OneRefusedTransfer : public McuFirmwareUpdate, public ::testing::WithParamInterface<SweptBoard> {};
+
+INSTANTIATE_TEST_SUITE_P(Boards, OneRefusedTransfer,
+                         ::testing::Values(SweptBoard{"BASALTB_V11", false}, SweptBoard{"WREN4HDMI_V14", true}),
+                         [](const ::testing::TestParamInfo<SweptBoard>& info) { return info.param.board; });
+
+TEST_P(OneRefusedTransfer, AnywhereAnswersZeroOnlyWithTheImageInPlace) {
     start();
-    identify("BASALTB_V11");
+    identify(GetParam().board);
+    const bool clears_bit = GetParam().clears_bit;
     const Bytes a = aprom_image(1500), b = aprom_image(1500, 0x58);
     auto refused = [] {
         Lines trace = boardsim::trace_lines();
         return std::any_of(trace.begin(), trace.end(),
                            [](const std::string& l) { return l.find(" nak") != std::string::npos; });
+    };
+    auto in_place = [&] {
+        bool bit_clear = (boardsim::mcu_config_word(0) & 2) == 0;
+        return boardsim::mcu_application_flash() == flash_with(b) && (bit_clear || !clears_bit);
     };
     Lines log;
     for (uint8_t dev : {0x6C, 0x66}) {
@@ -351,9 +370,9 @@ TEST_F(McuFirmwareUpdate, OneRefusedTransferAnywhereOnAFixedWaitBoard) {
             char where[48];
             snprintf(where, sizeof where, "transfer %u to 0x%02X refused", nth, dev);
             // Flashes compared whole, shown only by the position.
-            EXPECT_TRUE(r != 0 || boardsim::mcu_application_flash() == flash_with(b)) << where << ": flags 0";
+            EXPECT_TRUE(r != 0 || in_place()) << where << ": flags 0";
             EXPECT_EQ(0, update(b, &log)) << where << ", run again";
-            EXPECT_TRUE(boardsim::mcu_application_flash() == flash_with(b)) << where << ", run again";
+            EXPECT_TRUE(in_place()) << where << ", run again";
         }
     }
 }
