@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "board_codes.h"
 #include "boardsim/backdoor.h"
 #include "boardsim/i2c_bus.h"
 #include "boardsim/i2c_dev_node.h"
@@ -41,6 +42,16 @@ void seed_input_resolution(unsigned input, uint16_t lines_per_field, uint16_t wi
     seed_mcu_registers((uint8_t)(kRecordSize * (kRecords - 1 - input % kRecords)),
                        {(uint8_t)lines_per_field, (uint8_t)(lines_per_field >> 8), (uint8_t)width,
                         (uint8_t)(width >> 8), rate, flags});
+}
+
+bool board_reads_seeded_inputs(uint32_t board) {
+    static const uint32_t kBoards[] = {
+        boards::WREN4HDMI, boards::WREN4HDMIQL,  boards::WREN4HDMI_V12, boards::WREN4HDMI_V13, boards::WREN4HDMI_V14,
+        boards::WREN4SDI,  boards::WREN4SDIQL,   boards::WREN4SDI_V11,  boards::WREN4SDI_V12,  boards::WREN4SDI_V13,
+        boards::WREN4SDI_V14, boards::WREN4SDI_V14B, boards::LYNX40,    boards::LYNX40_V14,    boards::LYNX45_V10,
+        boards::OTTER50_V10,
+    };
+    return std::find(std::begin(kBoards), std::end(kBoards), board) != std::end(kBoards);
 }
 
 std::vector<uint8_t> mcu_register_bytes(uint8_t offset, size_t n) { return read_bytes(mcu_registers(), offset, n); }

@@ -16,6 +16,12 @@ std::vector<uint8_t> mcu_register_bytes(uint8_t offset, size_t n);
 // interlaced, bit 1 rate x 1000/1001).
 void seed_input_resolution(unsigned input, uint16_t lines_per_field, uint16_t width, uint8_t rate, uint8_t flags);
 
+// Whether the board of this code reads its input i (0 to 3) from the record
+// that seed_input_resolution sets for input i: the WREN4HDMI, WREN4SDI, LYNX
+// and OTTER boards. The others read their inputs from other records, other
+// registers, or (WREN8TVI_V10) decoders.
+bool board_reads_seeded_inputs(uint32_t board);
+
 // What the MCU tells of itself: the version reply (version, three more bytes,
 // the boot loader's version, which its information block gives too).
 struct McuVersions {

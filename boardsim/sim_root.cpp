@@ -118,11 +118,26 @@ std::string host_path(const char* system_path) {
     return root() + p;
 }
 
+bool is_host_root(const std::string& name) {
+    std::error_code ec;
+    const fs::path whole = fs::absolute(name, ec);
+    // "//" stays "//" when cleaned: nothing but slashes is the host's root.
+    const std::string clean = whole.lexically_normal().string();
+    if (!ec && clean.find_first_not_of('/') == std::string::npos) return true;
+    struct stat named, host;
+    return stat(name.c_str(), &named) == 0 && stat("/", &host) == 0 && named.st_dev == host.st_dev &&
+           named.st_ino == host.st_ino;
+}
+
 bool root_fits(const char* prog, const std::string& name, std::string* dir) {
     const std::string named = directory_named(name);
     if (dir) *dir = named;
     if (named.empty()) {  // its files would be the host's own: "/etc/board_info"
         fprintf(stderr, "%s: a root needs a name\n", prog);
+        return false;
+    }
+    if (is_host_root(named)) {
+        fprintf(stderr, "%s: %s is the host's own root\n", prog, named.c_str());
         return false;
     }
     if (named.size() + strlen(kDaemonSocket) < sizeof(sockaddr_un::sun_path)) return true;

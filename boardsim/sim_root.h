@@ -34,8 +34,14 @@ std::string host_path(const char* system_path);
 // address whole: cut short, its path could be another root's socket. False
 // when refused, with "<prog>: <dir> is too long for the daemon's socket path"
 // on standard error; an empty name, whose files would be the host's own, is
-// refused too.
+// refused too ("<prog>: a root needs a name"), and so is the host's root
+// ("<prog>: <dir> is the host's own root").
 bool root_fits(const char* prog, const std::string& name, std::string* dir = nullptr);
+
+// Whether name stands for the host's root directory: made absolute against
+// the working directory and cleaned of ".", ".." and repeated slashes it is
+// "/", or it is the directory "/" itself (through a symbolic link too).
+bool is_host_root(const std::string& name);
 
 // A state file of the simulated hardware (relative to the root).
 std::string state_path(const std::string& rel);

@@ -1,5 +1,6 @@
 #include "boardsim/tp2823_model.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,23 +22,56 @@ typedef uint8_t Table[kTp2823Chips][kTp2823Channels];
 
 const uint8_t kNoMode = 7;
 
-// One line per chip, one number per channel; what is not given keeps its
+// A word of a file as a number, decimal (leading zeros too) or 0x-hex: its
+// low byte, and whether it is above 255. False for a word that is no number.
+struct Number {
+    uint8_t low = 0;
+    bool above_byte = false;
+};
+bool read_number(const std::string& word, Number* n) {
+    const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    const unsigned base = hex ? 16 : 10;
+    unsigned long value = 0;  // kept below 256 x base: the low byte and whether it has grown past it
+    for (size_t i = hex ? 2 : 0; i < word.size(); ++i) {
+        const char c = word[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = (unsigned)(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = (unsigned)(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = (unsigned)(c - 'A' + 10);
+        else
+            return false;
+        value = value * base + digit;
+        if (value > 0xFF) n->above_byte = true;
+        value &= 0xFF;
+    }
+    n->low = (uint8_t)value;
+    return true;
+}
+
+// A mode counts by its low bits; a loss by whether it is zero.
+uint8_t as_mode(const Number& n) { return n.low; }
+uint8_t as_loss(const Number& n) { return n.above_byte ? 0xFF : n.low; }
+
+// One line per chip, one word per channel, words separated by spaces, tabs
+// or commas; a channel whose word is left out, or is no number, keeps its
 // value in unplugged.
-void parse_table(const std::string& text, const Table& unplugged, Table& table) {
+void parse_table(const std::string& text, const Table& unplugged, uint8_t (*value)(const Number&), Table& table) {
     memcpy(table, unplugged, sizeof table);
+    const char* const kSeparators = " \t,\r";  // \r: a line may end in \r\n
     size_t start = 0;
     for (int chip = 0; chip < kTp2823Chips && start < text.size(); ++chip) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(start, end - start);
-        const char* p = line.c_str();
-        for (int channel = 0; channel < kTp2823Channels; ++channel) {
-            while (*p == ' ' || *p == '\t' || *p == ',') ++p;
-            char* after;
-            unsigned long value = strtoul(p, &after, 0);
-            if (after == p) break;
-            table[chip][channel] = static_cast<uint8_t>(value);
-            p = after;
+        size_t at = line.find_first_not_of(kSeparators);
+        for (int channel = 0; channel < kTp2823Channels && at != std::string::npos; ++channel) {
+            const size_t after = std::min(line.find_first_of(kSeparators, at), line.size());
+            Number n;
+            if (read_number(line.substr(at, after - at), &n)) table[chip][channel] = value(n);
+            at = line.find_first_not_of(kSeparators, after);
         }
         start = end + 1;
     }
@@ -173,8 +207,8 @@ const Tp2823Signals& tp2823_signals() {
     static Tp2823Signals signals;
     static ChangedFile modes(kTp2823ModeFile), losses(kTp2823LossFile);
     std::string text;
-    if (modes.changed(&text)) parse_table(text, unplugged.mode, signals.mode);
-    if (losses.changed(&text)) parse_table(text, unplugged.lost, signals.lost);
+    if (modes.changed(&text)) parse_table(text, unplugged.mode, as_mode, signals.mode);
+    if (losses.changed(&text)) parse_table(text, unplugged.lost, as_loss, signals.lost);
     return signals;
 }
 

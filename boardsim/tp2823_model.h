@@ -4,8 +4,9 @@
 // written; a channel's detected mode and loss flag come from two text files
 // under the root, which a test or a person edits while the programs run:
 // "sim/tp2823/video_mode" and "sim/tp2823/video_loss", one line per chip from
-// chip 0, one number per channel (decimal or 0x-hex); a number not given
-// means mode 7 (nothing detected) and lost 1 (no camera).
+// chip 0, one word per channel, read whole as a number (decimal, leading
+// zeros too, or 0x-hex); a word not given, or no number, means mode 7
+// (nothing detected) and lost 1 (no camera).
 #pragma once
 #include <cstdint>
 #include <memory>

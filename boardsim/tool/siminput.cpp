@@ -1,13 +1,18 @@
 // siminput INPUT LINES WIDTH RATE FLAGS: sets what the simulated MCU reports
-// of a WREN4HDMI board input (0 to 3) on the root RIGMAN_SIM_ROOT, else the
-// build's default, taken or refused as every program takes it: lines per
-// field, width, rate, flags (bit 0 interlaced, bit 1 rate x 1000/1001); all
-// zero is no signal. A running daemon sees it at its next poll.
+// of a board input (0 to 3) on the root RIGMAN_SIM_ROOT, else the build's
+// default, taken or refused as every program takes it: lines per field,
+// width, rate, flags (bit 0 interlaced, bit 1 rate x 1000/1001); all zero is
+// no signal. A running daemon sees it at its next poll. A board that reads
+// its inputs from elsewhere is refused, its root left as it is.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "TARNBoardInfo.h"
 #include "boardsim/mcu_backdoor.h"
 #include "boardsim/sim_root.h"
+
+extern int TARN_LOG_LEVEL;
 
 namespace {
 
@@ -30,6 +35,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!boardsim::root_fits(argv[0], boardsim::root_name())) return 1;
+    // The root's board, as the programs read it from its lines.
+    TARN_LOG_LEVEL = 9;  // quiet
+    __tarn_boardinfo__::_init_();
+    if (!boardsim::board_reads_seeded_inputs(TARN_BOARD_TYPE)) {
+        std::string lines;
+        boardsim::read_file(boardsim::host_path("/etc/board_info"), &lines);
+        fprintf(stderr, "%s: the board %s does not read its inputs where siminput sets them\n", argv[0],
+                lines.substr(0, lines.find('\n')).c_str());
+        return 1;
+    }
     boardsim::seed_input_resolution((unsigned)v[0], (uint16_t)v[1], (uint16_t)v[2], (uint8_t)v[3], (uint8_t)v[4]);
     return 0;
 }

@@ -19,12 +19,18 @@ namespace __rigman_detail__ {
 bool put_request_path(char* field, const char* path) {
     // The daemon runs in a directory of its own: a relative path is the
     // client's, joined to its working directory as typed.
+    // An empty path would name the client's directory, which the user never named.
+    if (!*path) {
+        __log_print_error("%s(%d): empty path: no file is named", kParser, __LINE__);
+        return false;
+    }
     std::string whole;
     if (path[0] != '/') {
         char cwd[kPathFieldSize];
         if (!getcwd(cwd, sizeof cwd)) {
-            __log_print_error("%s(%d): getcwd failed, errno=%d, so the relative path %s cannot be sent", kParser,
-                              __LINE__, errno, path);
+            const int error = errno;
+            __log_print_error("%s(%d): getcwd failed, errno=%d, so the relative path \"%s\" cannot be sent", kParser,
+                              __LINE__, error, printable(path).c_str());
             return false;
         }
         whole = std::string(cwd) + "/";

@@ -1,7 +1,8 @@
 // Files named on the client's command line by a relative path: the daemon,
 // started in a directory of its own that holds namesakes, burns the files of
 // the client's working directory; a path the request cannot hold once made
-// absolute, or one the client cannot make absolute, never reaches it.
+// absolute, or one the client cannot make absolute, never reaches it; nor
+// does an empty path.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,7 +136,12 @@ TEST_F(RelativePaths, PathTheClientCannotMakeAbsoluteIsNeverSent) {
         {"too long", false, too_long,
          "ERROR[RIGMAN]: on_parse(N): path too long: " + joined + " bytes, the request holds at most 4095"},
         {"directory removed", true, name,
-         "ERROR[RIGMAN]: on_parse(N): getcwd failed, errno=2, so the relative path file cannot be sent"},
+         "ERROR[RIGMAN]: on_parse(N): getcwd failed, errno=2, so the relative path \"file\" cannot be sent"},
+        // Printed as the daemon prints paths: a newline cannot split the line.
+        {"directory removed, a newline in the path", true, "new\nline",
+         "ERROR[RIGMAN]: on_parse(N): getcwd failed, errno=2, so the relative path \"new\\x0Aline\" cannot be sent"},
+        // It would name the client's directory, which the user never named.
+        {"empty", false, "", "ERROR[RIGMAN]: on_parse(N): empty path: no file is named"},
     };
     start_daemon_in_its_directory();
     for (const Burn& burn : kBurns) {
