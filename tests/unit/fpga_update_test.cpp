@@ -204,10 +204,11 @@ TEST_F(FpgaUpdate, McuNotFoundInItsApplicationGetsNoEnterCommand) {
         Bytes before = boardsim::fpga_flash(640);
         boardsim::clear_trace();
         if (c.reply_delay_ms) boardsim::set_mcu_reply_delay(c.reply_delay_ms);
-        if (c.in_loop)
+        if (c.in_loop) {
             boardsim::set_i2c_nak(0x66, c.refused);
-        else if (!c.reply_delay_ms)
+        } else if (!c.reply_delay_ms) {
             boardsim::set_i2c_nak(0x66);
+        }
         Exchange r = burn(image);
         boardsim::clear_i2c_faults(0x66);
         boardsim::set_mcu_reply_delay(50);
