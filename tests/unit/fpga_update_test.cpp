@@ -200,7 +200,9 @@ TEST_F(FpgaUpdate, McuNotFoundInItsApplicationGetsNoEnterCommand) {
         {"in its loop, every end mark refused", true, {22, 23, 24}, 0, "the MCU did not leave its update loop"},
     };
     for (const auto& c : cases) {
-        if (c.in_loop) ASSERT_EQ(0, run({"--mcu_i2c_access", "0x55", "0", "0x12", "0x34", "0x61"}).resp.u.flags);
+        if (c.in_loop) {
+            ASSERT_EQ(0, run({"--mcu_i2c_access", "0x55", "0", "0x12", "0x34", "0x61"}).resp.u.flags);
+        }
         Bytes before = boardsim::fpga_flash(640);
         boardsim::clear_trace();
         if (c.reply_delay_ms) boardsim::set_mcu_reply_delay(c.reply_delay_ms);
