@@ -11,7 +11,9 @@
 #include "hang_bounds.h"
 #include "sim_test.h"
 
-std::string program_path(const std::string& path) { return std::string(RIGMAN_BUILD_DIR) + "/" + path; }
+std::string program_path(const std::string& path) {
+    return path[0] == '/' ? path : std::string(RIGMAN_BUILD_DIR) + "/" + path;
+}
 
 // A cross build runs its programs under the emulator that runs the tests.
 static std::vector<std::string> emulator() {

@@ -12,7 +12,7 @@ struct ProgramRun {
     std::vector<std::string> lines;  // standard output as plain log lines
 };
 
-// path: relative to the build tree ("rigman/rigman"). env: extra NAME=value settings.
+// path: relative to the build tree ("rigman/rigman"), or absolute. env: extra NAME=value settings.
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {});
 
@@ -23,5 +23,5 @@ pid_t start_program(const std::string& path, const std::vector<std::string>& arg
                     const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed = {},
                     int err_fd = -1);
 
-// The absolute path of a built program.
+// The absolute path of a built program (an absolute path as it is).
 std::string program_path(const std::string& path);
