@@ -29,7 +29,9 @@ pid_t start_program(const std::string& path, const std::vector<std::string>& arg
     static const std::vector<std::string> prefix = emulator();
     std::string exe = program_path(path);
     std::vector<char*> argv;
-    for (const std::string& w : prefix) argv.push_back(const_cast<char*>(w.c_str()));
+    // A host program (an absolute path) runs as it is.
+    if (path[0] != '/')
+        for (const std::string& w : prefix) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
