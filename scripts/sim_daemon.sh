@@ -80,7 +80,7 @@ stop_daemon() {
 # Stops the daemon and removes the simulated root.
 sim_cleanup() {
     stop_daemon
-    [ -n "${RIGMAN_SIM_ROOT:-}" ] && rm -rf "$RIGMAN_SIM_ROOT"
+    if [ -n "${RIGMAN_SIM_ROOT:-}" ]; then rm -rf "$RIGMAN_SIM_ROOT"; fi
 }
 
 # What scripts/sim_board serves: the board of lines $@ and a daemon that
@@ -109,7 +109,7 @@ serve_board() {
 # it is the one that holds the root's socket, which it binds before it starts.
 interrupted_start() {
     trap '' INT TERM HUP  # the clean-up runs to its end
-    [ -n "$CLIENT_PID" ] && kill -TERM "$CLIENT_PID" 2>/dev/null
+    if [ -n "$CLIENT_PID" ]; then kill -TERM "$CLIENT_PID" 2>/dev/null || true; fi
     if [ -z "$DAEMON_PID" ] && [ -n "$RIGMAN_SIM_ROOT" ]; then DAEMON_PID=$(daemon_pid) || DAEMON_PID=; fi
     sim_cleanup
     if [ -n "$RIGMAN_SIM_ROOT" ]; then

@@ -436,9 +436,10 @@ endforeach()
         fs::permissions(path, fs::perms::owner_all);
     }
 
-    // scripts/sim_board BOARD started in a session of its own (as a terminal
-    // starts it: a signal can reach its whole process group), its output and
-    // errors on one pipe.
+    // scripts/sim_board BOARD started in a session of its own, with the
+    // signals' default actions (as a terminal starts it: a signal can reach its
+    // whole process group, and none is ignored, whatever this process
+    // ignores), its output and errors on one pipe.
     struct Started {
         pid_t pid = -1;
         int out = -1;
@@ -449,8 +450,9 @@ endforeach()
         if (pipe2(fds, O_CLOEXEC) != 0) return s;
         std::vector<std::string> settings = {"GATE=" + gate_};
         settings.insert(settings.end(), env.begin(), env.end());
-        s.pid = start_program("/usr/bin/setsid", {"bash", tree_ + "/scripts/sim_board", board}, settings, fds[1], {},
-                              fds[1]);
+        s.pid = start_program("/usr/bin/setsid",
+                              {"env", "--default-signal", "bash", tree_ + "/scripts/sim_board", board}, settings,
+                              fds[1], {}, fds[1]);
         close(fds[1]);
         s.out = fds[0];
         return s;
