@@ -42,8 +42,15 @@ start_daemon() {
     "$RIGMAN" --daemon </dev/null >"$log" 2>&1
     # The service holds the socket from the start: a client waits until the
     # service answers it, or until it quits on a board it cannot serve (or a
-    # minute has passed, should it hang).
-    answer=$(TARN_LOG_LEVEL=4 timeout 60 "$RIGMAN" --board_type 2>&1 </dev/null) || true
+    # minute has passed, should it hang). The client runs apart, so that a
+    # signal trapped by the caller is taken at once, not after the wait.
+    local asked=$RIGMAN_SIM_ROOT/board_type.answer
+    TARN_LOG_LEVEL=4 timeout 60 "$RIGMAN" --board_type >"$asked" 2>&1 </dev/null &
+    CLIENT_PID=$!
+    wait "$CLIENT_PID" || true
+    CLIENT_PID=
+    answer=$(<"$asked")
+    rm -f "$asked"
     if [[ $answer == *"TARN_BOARD_TYPE = 0x"* ]] && DAEMON_PID=$(daemon_pid); then return 0; fi
     # One that is left without answering is stopped with the root.
     DAEMON_PID=$(daemon_pid) || true
@@ -73,14 +80,42 @@ stop_daemon() {
 # Stops the daemon and removes the simulated root.
 sim_cleanup() {
     stop_daemon
-    [ -n "${RIGMAN_SIM_ROOT:-}" ] && rm -rf "$RIGMAN_SIM_ROOT"
+    if [ -n "${RIGMAN_SIM_ROOT:-}" ]; then rm -rf "$RIGMAN_SIM_ROOT"; fi
 }
 
 # What scripts/sim_board serves: the board of lines $@ and a daemon that
 # answers on it; else the reason shown, the root removed and status 1.
+# Interrupted meanwhile (SIGINT, SIGTERM, SIGHUP), it stops the client and the
+# daemon it started, removes the root, says so and ends the caller with status
+# 128 + the signal's number.
 serve_board() {
-    if sim_board "$@" && start_daemon; then return 0; fi
+    # Only what this run makes is stopped and removed: not a root that the
+    # caller's environment names.
+    RIGMAN_SIM_ROOT= DAEMON_PID= CLIENT_PID=
+    trap 'interrupted_start INT 130' INT
+    trap 'interrupted_start TERM 143' TERM
+    trap 'interrupted_start HUP 129' HUP
+    if sim_board "$@" && start_daemon; then
+        trap - INT TERM HUP
+        return 0
+    fi
+    trap - INT TERM HUP
     echo "no daemon serves a simulated $*; its root $RIGMAN_SIM_ROOT is removed" >&2
     sim_cleanup
     return 1
+}
+
+# serve_board's end on signal $1 (status $2). The daemon may have no name yet:
+# it is the one that holds the root's socket, which it binds before it starts.
+interrupted_start() {
+    trap '' INT TERM HUP  # the clean-up runs to its end
+    if [ -n "$CLIENT_PID" ]; then kill -TERM "$CLIENT_PID" 2>/dev/null || true; fi
+    if [ -z "$DAEMON_PID" ] && [ -n "$RIGMAN_SIM_ROOT" ]; then DAEMON_PID=$(daemon_pid) || DAEMON_PID=; fi
+    sim_cleanup
+    if [ -n "$RIGMAN_SIM_ROOT" ]; then
+        echo "interrupted by SIG$1: the daemon it started is stopped, its root $RIGMAN_SIM_ROOT removed" >&2
+    else
+        echo "interrupted by SIG$1 before it made a root" >&2
+    fi
+    exit "$2"
 }

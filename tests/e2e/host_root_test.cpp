@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
-#include <sstream>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -24,8 +23,6 @@
 #include "hang_bounds.h"
 #include "program.h"
 #include "sim_test.h"
-
-extern char** environ;
 
 namespace {
 
@@ -58,7 +55,7 @@ public:
         }
         see(RIGMAN_BUILD_DIR);
         // A cross build's emulator, where it lies outside what the jail sees.
-        for (const std::string& word : emulator_words()) {
+        for (const std::string& word : emulator()) {
             std::error_code ec;
             const std::string emulator = fs::canonical(word, ec).string();
             if (ec || emulator[0] != '/') continue;
@@ -97,22 +94,8 @@ public:
     int run(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env,
             int out_fd) const {
         // Everything the keeper and the program need is made before the fork.
-        std::vector<std::string> words = emulator_words();
-        words.push_back(program_path(path));
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (std::string& w : words) argv.push_back(&w[0]);
-        argv.push_back(nullptr);
-        std::vector<std::string> settings = env;
-        for (char** e = environ; *e; ++e) {
-            const std::string setting = *e;
-            const std::string name = setting.substr(0, setting.find('=') + 1);
-            bool replaced = false;
-            for (const std::string& s : env) replaced = replaced || s.compare(0, name.size(), name) == 0;
-            if (!replaced) settings.push_back(setting);
-        }
-        for (std::string& s : settings) envp.push_back(&s[0]);
-        envp.push_back(nullptr);
+        std::vector<std::string> words = program_command(path, args), settings = environment_with(env);
+        std::vector<char*> argv = pointers(words), envp = pointers(settings);
 
         const pid_t keeper = fork();
         if (keeper == 0) keep(argv.data(), envp.data(), out_fd);
@@ -122,13 +105,6 @@ public:
     }
 
 private:
-    static std::vector<std::string> emulator_words() {
-        std::vector<std::string> words;
-        std::istringstream in(RIGMAN_TEST_EMULATOR);
-        for (std::string w; in >> w;) words.push_back(w);
-        return words;
-    }
-
     void make(const std::string& rel) {
         std::error_code ec;
         fs::create_directories(dir_ + "/" + rel, ec);

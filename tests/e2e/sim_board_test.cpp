@@ -12,6 +12,7 @@
 #include <numeric>
 #include <regex>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -373,6 +374,210 @@ TEST(TestRoots, ADyingTestLeavesItsRootInTheRunsDirectory) {
     EXPECT_TRUE(fs::exists(path));
     std::error_code ec;
     fs::remove_all(path, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// scripts/sim_board itself, run on a tree of the test's own: this tree's
+// scripts and presets, a no-op setup (the packages are this build's) and a
+// build of its own whose programs run this build's. That build takes two
+// seconds and fails when another build of the tree runs meanwhile, as two
+// builds of one build directory break each other. A program that HOLD names
+// ("simroot", "rigman --daemon", "rigman --board_type") creates GATE/at and
+// waits until GATE/go is opened.
+class SimBoardScript : public SimBoard {
+protected:
+    void SetUp() override {
+        SimBoard::SetUp();
+        tree_ = root_ + "/tree";
+        gate_ = tree_ + "/gate";
+        fs::create_directories(tree_ + "/scripts");
+        fs::create_directories(gate_);
+        ASSERT_EQ(0, mkfifo((gate_ + "/go").c_str(), 0600));
+        for (const char* script : {"sim_board", "sim_daemon.sh", "build"})
+            fs::copy_file(std::string(RIGMAN_SOURCE_DIR) + "/scripts/" + script, tree_ + "/scripts/" + script);
+        fs::copy_file(std::string(RIGMAN_SOURCE_DIR) + "/CMakePresets.json", tree_ + "/CMakePresets.json");
+        write_program(tree_ + "/scripts/setup", "exit 0\n");
+        boardsim::write_file(tree_ + "/CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.20)
+project(script_tree NONE)
+add_custom_command(OUTPUT built COMMAND mkdir busy COMMAND sleep 2 COMMAND rmdir busy COMMAND touch built)
+add_custom_target(programs DEPENDS built)
+foreach(program rigman/rigman boardsim/simroot boardsim/siminput)
+  get_filename_component(name ${program} NAME)
+  get_filename_component(dir ${program} DIRECTORY)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/${dir})
+  add_custom_target(${name} COMMAND ${CMAKE_COMMAND} -E copy_if_different
+    ${CMAKE_SOURCE_DIR}/programs/${name} ${CMAKE_BINARY_DIR}/${program})
+  add_dependencies(${name} programs)
+endforeach()
+)");
+        for (const char* program : {"rigman/rigman", "boardsim/simroot", "boardsim/siminput"}) {
+            const std::string name = fs::path(program).filename();
+            write_program(tree_ + "/programs/" + name, "case \"${HOLD:-}\" in \"" + name + "\"|\"" + name +
+                                                            " ${1:-}\") : >\"$GATE/at\"; : <\"$GATE/go\" ;; esac\n" +
+                                                            "exec " + program_path(program) + " \"$@\"\n");
+        }
+    }
+
+    static void write_program(const std::string& path, const std::string& body) {
+        fs::create_directories(fs::path(path).parent_path());
+        boardsim::write_file(path, "#!/bin/sh\n" + body);
+        fs::permissions(path, fs::perms::owner_all);
+    }
+
+    // scripts/sim_board BOARD started in a session of its own, with the
+    // signals' default actions (as a terminal starts it: a signal can reach its
+    // whole process group, and none is ignored, whatever this process
+    // ignores), its output and errors on one pipe.
+    struct Started {
+        pid_t pid = -1;
+        int out = -1;
+    };
+    Started start(const std::string& board, const std::vector<std::string>& env = {}) {
+        Started s;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return s;
+        std::vector<std::string> settings = {"GATE=" + gate_};
+        settings.insert(settings.end(), env.begin(), env.end());
+        s.pid = start_command({"setsid", "env", "--default-signal", "bash", tree_ + "/scripts/sim_board", board},
+                              settings, fds[1], {}, fds[1]);
+        close(fds[1]);
+        s.out = fds[0];
+        return s;
+    }
+
+    static ScriptRun finish(const Started& s) {
+        ScriptRun run;
+        run.pipe_ended = read_until_closed(s.out, &run.out);
+        close(s.out);
+        int status = 0;
+        if (s.pid > 0 && reaped_within(s.pid, &status) && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        return run;
+    }
+
+    // Lets a held program go on (or no one, when it has gone).
+    void let_go() const { close(open((gate_ + "/go").c_str(), O_RDWR | O_CLOEXEC)); }
+
+    // The daemon and the root that a run that served names; the daemon is
+    // stopped and the root removed when the test ends.
+    std::pair<pid_t, std::string> served(const ScriptRun& run) {
+        std::smatch m;
+        if (!std::regex_search(run.out, m, std::regex(R"(as pid (\d+)\.\nIts simulated root: (\S+))"))) return {-1, ""};
+        served_.emplace_back(std::stoi(m[1]), m[2]);
+        return served_.back();
+    }
+
+    void TearDown() override {
+        for (const auto& s : served_) kill(s.first, SIGTERM);
+        EXPECT_TRUE(nothing_left_running());
+        for (const auto& s : served_) fs::remove_all(s.second);
+        SimBoard::TearDown();
+    }
+
+    std::string tree_, gate_;
+    std::vector<std::pair<pid_t, std::string>> served_;
+};
+
+// What sim_board says about setting an input is what sets it: siminput where
+// it sets the board's inputs, the decoders' files on a WREN8TVI_V10, nothing
+// where siminput refuses the board.
+TEST_F(SimBoardScript, TheScriptShowsHowToSetAnInputOnlyWhereThatSetsIt) {
+    const std::string why = why_scripts_cannot_run(can_reap());
+    if (!why.empty()) GTEST_SKIP() << why;
+    const struct {
+        std::string board;
+        std::string hint;      // a word of the hint's command, empty for none
+        std::string reported;  // input 0 once the hint has run
+    } cases[] = {
+        {"WREN4HDMI_V14", "siminput", "2,0, 1920 x 1080 x 0 x 60.00, 2 x 16 x 48000"},
+        {"WREN8TVI_V10", "video_mode", "100,1, 1920 x 1080 x 0 x 30.00, 2 x 16 x 48000"},
+        // Boards whose inputs siminput does not set: no hint.
+        {"WREN8", "", ""},
+        {"WREN1HDMI", "", ""},
+    };
+    for (const auto& c : cases) {
+        ScriptRun run = finish(start(c.board));
+        const std::string root = served(run).second;
+        ASSERT_EQ(0, run.status) << run.out;
+        ASSERT_FALSE(root.empty()) << run.out;
+        Lines commands;
+        for (const std::string& line : plain_lines(run.out))
+            if (line.find("/siminput ") != std::string::npos || line.find("/video_mode") != std::string::npos)
+                commands.push_back(line);
+        if (c.hint.empty()) {
+            EXPECT_EQ(Lines{}, commands) << c.board;
+            continue;
+        }
+        ASSERT_EQ(1u, commands.size()) << run.out;
+        EXPECT_NE(std::string::npos, commands[0].find(c.hint)) << commands[0];
+        ASSERT_EQ(0, run_command({"/bin/sh", "-c", commands[0]}, {"RIGMAN_SIM_ROOT=" + root}).status) << commands[0];
+        const Lines want = {"INFO[RIGMAN]: CH00: " + c.reported};
+        Lines got;
+        EXPECT_TRUE(eventually([&] {
+            got = rigman({"--tarn_input_format", "0"}, {"RIGMAN_SIM_ROOT=" + root}).lines;
+            return got == want;
+        })) << c.board << ": " << ::testing::PrintToString(got);
+    }
+}
+
+// Interrupted at each step of its start (Ctrl-C and a hang-up reach its whole
+// process group, SIGTERM the script alone), the script stops the daemon it
+// started, removes its root and says so.
+TEST_F(SimBoardScript, TheScriptInterruptedWhileItStartsLeavesNothing) {
+    const std::string why = why_scripts_cannot_run(can_reap());
+    if (!why.empty()) GTEST_SKIP() << why;
+    const struct {
+        int signo;
+        const char* name;
+        bool group;
+    } signals[] = {{SIGINT, "INT", true}, {SIGTERM, "TERM", false}, {SIGHUP, "HUP", true}};
+    for (const char* step : {"simroot", "rigman --daemon", "rigman --board_type"}) {
+        for (const auto& s : signals) {
+            const std::string at = gate_ + "/at";
+            fs::remove(at);
+            Started started = start("WREN4HDMI_V14", {std::string("HOLD=") + step});
+            const bool held = eventually([&] { return fs::exists(at); }, std::chrono::seconds(60));
+            kill(s.group ? -started.pid : started.pid, s.signo);
+            let_go();
+            ScriptRun run = finish(started);
+            EXPECT_TRUE(held) << step;
+            const std::string where = std::string(step) + ", SIG" + s.name + ": ";
+            EXPECT_TRUE(run.pipe_ended) << where;
+            EXPECT_EQ(128 + s.signo, run.status) << where << run.out;
+            std::smatch named;
+            ASSERT_TRUE(std::regex_search(run.out, named, std::regex("/tmp/rigman-sim\\.\\w+"))) << where << run.out;
+            const std::string root = named.str();
+            EXPECT_FALSE(fs::exists(root)) << where;
+            fs::remove_all(root);
+            EXPECT_NE(std::string::npos, run.out.find(std::string("interrupted by SIG") + s.name +
+                                                      ": the daemon it started is stopped, its root " + root +
+                                                      " removed"))
+                << where << run.out;
+            EXPECT_EQ(std::string::npos, run.out.find("no daemon serves")) << where << run.out;
+            EXPECT_TRUE(nothing_left_running()) << where;
+        }
+    }
+    EXPECT_TRUE(fs::exists(root_)) << "the root that the script's environment names is not its own";
+}
+
+// Two runs at once on a tree that needs building: one build waits for the
+// other, and both serve.
+TEST_F(SimBoardScript, TwoScriptsThatBuildOneTreeAtOnceBothServe) {
+    const std::string why = why_scripts_cannot_run(can_reap());
+    if (!why.empty()) GTEST_SKIP() << why;
+    Started first = start("WREN4HDMI_V14"), second = start("WREN4HDMI_V14");
+    const ScriptRun runs[] = {finish(first), finish(second)};
+    std::vector<std::string> roots;
+    for (const ScriptRun& run : runs) {
+        EXPECT_EQ(0, run.status) << run.out;
+        const std::pair<pid_t, std::string> daemon = served(run);
+        ASSERT_FALSE(daemon.second.empty()) << run.out;
+        EXPECT_EQ(daemon.first, server_of(daemon.second + "/var/rigman_mq"));
+        roots.push_back(daemon.second);
+    }
+    EXPECT_NE(roots[0], roots[1]);
 }
 
 }  // namespace

@@ -13,16 +13,14 @@
 
 std::string program_path(const std::string& path) { return std::string(RIGMAN_BUILD_DIR) + "/" + path; }
 
-// A cross build runs its programs under the emulator that runs the tests.
-static std::vector<std::string> emulator() {
+std::vector<std::string> emulator() {
     std::vector<std::string> words;
     std::istringstream in(RIGMAN_TEST_EMULATOR);
     for (std::string w; in >> w;) words.push_back(w);
     return words;
 }
 
-// This process's environment with the changes of start_command.
-static std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.push_back(*e);
     for (const std::string& change : changes) {
@@ -34,7 +32,7 @@ static std::vector<std::string> environment_with(const std::vector<std::string>&
     return env;
 }
 
-static std::vector<char*> pointers(std::vector<std::string>& words) {
+std::vector<char*> pointers(std::vector<std::string>& words) {
     std::vector<char*> p;
     for (std::string& w : words) p.push_back(&w[0]);
     p.push_back(nullptr);
@@ -60,22 +58,30 @@ pid_t start_command(const std::vector<std::string>& command, const std::vector<s
     return failed ? -1 : pid;
 }
 
-pid_t start_program(const std::string& path, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed,
-                    int err_fd) {
+std::vector<std::string> program_command(const std::string& path, const std::vector<std::string>& args) {
     static const std::vector<std::string> prefix = emulator();
     std::vector<std::string> command = prefix;
     command.push_back(program_path(path));
     command.insert(command.end(), args.begin(), args.end());
-    return start_command(command, env, out_fd, closed, err_fd);
+    return command;
+}
+
+pid_t start_program(const std::string& path, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env, int out_fd, const std::vector<int>& closed,
+                    int err_fd) {
+    return start_command(program_command(path, args), env, out_fd, closed, err_fd);
 }
 
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
                        const std::vector<std::string>& env) {
+    return run_command(program_command(path, args), env);
+}
+
+ProgramRun run_command(const std::vector<std::string>& command, const std::vector<std::string>& env) {
     ProgramRun run;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return run;
-    pid_t pid = start_program(path, args, env, fds[1]);
+    pid_t pid = start_command(command, env, fds[1]);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);

@@ -16,6 +16,10 @@ struct ProgramRun {
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {});
 
+// Runs command (its first word looked up in PATH) as run_program runs a
+// built program; env as for start_command.
+ProgramRun run_command(const std::vector<std::string>& command, const std::vector<std::string>& env = {});
+
 // Starts a built program with its standard output on out_fd (its standard
 // error too on err_fd, when given) and the descriptors in closed closed, and
 // returns its pid (-1 when it cannot be started); the caller waits for it.
@@ -32,3 +36,17 @@ pid_t start_command(const std::vector<std::string>& command, const std::vector<s
 
 // The absolute path of a built program.
 std::string program_path(const std::string& path);
+
+// The words of the emulator that runs a cross build's programs (none in a
+// host build).
+std::vector<std::string> emulator();
+
+// The words that run a built program with args (under a cross build's
+// emulator, as the tests run).
+std::vector<std::string> program_command(const std::string& path, const std::vector<std::string>& args);
+
+// This process's environment with changes made as start_command makes them.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes);
+
+// The NULL-ended array of pointers into words, for exec (made before a fork).
+std::vector<char*> pointers(std::vector<std::string>& words);
