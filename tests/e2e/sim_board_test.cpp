@@ -386,7 +386,8 @@ namespace {
 // seconds and fails when another build of the tree runs meanwhile, as two
 // builds of one build directory break each other. A program that HOLD names
 // ("simroot", "rigman --daemon", "rigman --board_type") creates GATE/at and
-// waits until GATE/go is opened.
+// waits until GATE/go exists: a file, not a fifo, so that a gate opened before
+// the program reaches it still lets it go.
 class SimBoardScript : public SimBoard {
 protected:
     void SetUp() override {
@@ -395,7 +396,6 @@ protected:
         gate_ = tree_ + "/gate";
         fs::create_directories(tree_ + "/scripts");
         fs::create_directories(gate_);
-        ASSERT_EQ(0, mkfifo((gate_ + "/go").c_str(), 0600));
         for (const char* script : {"sim_board", "sim_daemon.sh", "build"})
             fs::copy_file(std::string(RIGMAN_SOURCE_DIR) + "/scripts/" + script, tree_ + "/scripts/" + script);
         fs::copy_file(std::string(RIGMAN_SOURCE_DIR) + "/CMakePresets.json", tree_ + "/CMakePresets.json");
@@ -416,7 +416,8 @@ endforeach()
         for (const char* program : {"rigman/rigman", "boardsim/simroot", "boardsim/siminput"}) {
             const std::string name = fs::path(program).filename();
             write_program(tree_ + "/programs/" + name, "case \"${HOLD:-}\" in \"" + name + "\"|\"" + name +
-                                                            " ${1:-}\") : >\"$GATE/at\"; : <\"$GATE/go\" ;; esac\n" +
+                                                            " ${1:-}\") : >\"$GATE/at\"\n" +
+                                                            "  until [ -e \"$GATE/go\" ]; do sleep 0.05; done ;; esac\n" +
                                                             "exec " + program_path(program) + " \"$@\"\n");
         }
     }
@@ -458,7 +459,13 @@ endforeach()
     }
 
     // Lets a held program go on (or no one, when it has gone).
-    void let_go() const { close(open((gate_ + "/go").c_str(), O_RDWR | O_CLOEXEC)); }
+    void let_go() const { boardsim::write_file(gate_ + "/go", ""); }
+
+    // Closes the gate for the next run.
+    void shut_gate() const {
+        fs::remove(gate_ + "/at");
+        fs::remove(gate_ + "/go");
+    }
 
     // The daemon and the root that a run that served names; the daemon is
     // stopped and the root removed when the test ends.
@@ -536,7 +543,7 @@ TEST_F(SimBoardScript, TheScriptInterruptedWhileItStartsLeavesNothing) {
     for (const char* step : {"simroot", "rigman --daemon", "rigman --board_type"}) {
         for (const auto& s : signals) {
             const std::string at = gate_ + "/at";
-            fs::remove(at);
+            shut_gate();
             Started started = start("WREN4HDMI_V14", {std::string("HOLD=") + step});
             const bool held = eventually([&] { return fs::exists(at); }, std::chrono::seconds(60));
             kill(s.group ? -started.pid : started.pid, s.signo);
