@@ -386,8 +386,8 @@ namespace {
 // seconds and fails when another build of the tree runs meanwhile, as two
 // builds of one build directory break each other. A program that HOLD names
 // ("simroot", "rigman --daemon", "rigman --board_type") creates GATE/at and
-// waits until GATE/go exists: a file, not a fifo, so that a gate opened before
-// the program reaches it still lets it go.
+// waits until GATE/go exists (a file, not a fifo, so that a gate opened before
+// the program reaches it still lets it go); it ends once the test's root is gone.
 class SimBoardScript : public SimBoard {
 protected:
     void SetUp() override {
@@ -415,10 +415,12 @@ endforeach()
 )");
         for (const char* program : {"rigman/rigman", "boardsim/simroot", "boardsim/siminput"}) {
             const std::string name = fs::path(program).filename();
-            write_program(tree_ + "/programs/" + name, "case \"${HOLD:-}\" in \"" + name + "\"|\"" + name +
-                                                            " ${1:-}\") : >\"$GATE/at\"\n" +
-                                                            "  until [ -e \"$GATE/go\" ]; do sleep 0.05; done ;; esac\n" +
-                                                            "exec " + program_path(program) + " \"$@\"\n");
+            write_program(tree_ + "/programs/" + name,
+                          "case \"${HOLD:-}\" in \"" + name + "\"|\"" + name + " ${1:-}\")\n"
+                          "  : >\"$GATE/at\"\n"
+                          "  until [ -e \"$GATE/go\" ]; do [ -d \"$GATE\" ] || exit 1; sleep 0.05; done ;;\n"
+                          "esac\n"
+                          "exec " + program_path(program) + " \"$@\"\n");
         }
     }
 
