@@ -76,8 +76,7 @@ protected:
     // The last update's transfers on the command channel, by role.
     static Lines steps() {
         Lines out;
-        for (const std::string& l : boardsim::trace_lines())
-            if (l.compare(0, 10, "i2c w 0x66") == 0 || l.compare(0, 10, "i2c r 0x66") == 0) out.push_back(step(l));
+        for (const std::string& l : transfers_of(boardsim::trace_lines(), "0x66")) out.push_back(step(l));
         return out;
     }
     static size_t end_marks() {

@@ -35,19 +35,10 @@ Lines maintenance_traffic() {
 
 class Maintenance : public DaemonTest {
 protected:
-    struct Command {
-        Lines client;
-        Lines daemon;  // what the daemon logged meanwhile
-    };
     // One client command, with the traffic before it put aside.
     Command command(const std::vector<std::string>& args) {
-        size_t before = daemon_log().size();
         boardsim::clear_trace();
-        Command c;
-        c.client = rigman(args).lines;
-        Lines log = daemon_log();
-        c.daemon.assign(log.begin() + (long)std::min(before, log.size()), log.end());
-        return c;
+        return DaemonTest::command(args);
     }
     std::string file_of(const std::string& name, const Bytes& bytes) {
         std::string path = root_ + "/" + name;

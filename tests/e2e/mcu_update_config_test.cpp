@@ -21,12 +21,7 @@ const char kLeftSet[] =
 
 // The boot loader's transfers in the trace, in the order that set_i2c_nak
 // counts them.
-Lines loader_transfers() {
-    Lines out;
-    for (const std::string& l : boardsim::trace_lines())
-        if (l.compare(0, 10, "i2c w 0x6C") == 0 || l.compare(0, 10, "i2c r 0x6C") == 0) out.push_back(l);
-    return out;
-}
+Lines loader_transfers() { return transfers_of(boardsim::trace_lines(), "0x6C"); }
 
 // The number (from 1) of the boot loader's first or last transfer that is
 // line; 0 when none is.
@@ -53,16 +48,12 @@ std::string sent_from(const Lines& transfers, unsigned from) {
 class McuUpdateConfig : public DaemonTest, public ::testing::WithParamInterface<const char*> {
 protected:
     std::string board() const override { return GetParam(); }
-    // One update of image, with the trace before it put aside: the client's
-    // lines and what the daemon logged meanwhile.
-    std::pair<Lines, Lines> update(const Bytes& image) {
+    // One update of image, with the trace before it put aside.
+    Command update(const Bytes& image) {
         const std::string path = root_ + "/aprom.bin";
         boardsim::write_file(path, std::string(image.begin(), image.end()));
         boardsim::clear_trace();
-        const size_t before = daemon_log().size();
-        Lines client = rigman({"--mcu_burn_image", path}).lines;
-        Lines log = daemon_log();
-        return {client, Lines(log.begin() + (long)std::min(before, log.size()), log.end())};
+        return command({"--mcu_burn_image", path});
     }
 };
 
@@ -101,7 +92,7 @@ TEST_P(McuUpdateConfig, AnswersZeroOnlyWithTheBitClearAndTheSameUpdateClearsIt) 
     };
     start_daemon();
     // Where the anchors stand in an update of an image of this length.
-    ASSERT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, update(aprom_image(1500)).first);
+    ASSERT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, update(aprom_image(1500)).client);
     const Lines transfers = loader_transfers();
     const unsigned anchors[] = {transfer_number(transfers, "i2c w 0x6C A1 55 AA A5 00 00 00 00 00 00 00 00", true),
                                 transfer_number(transfers, "i2c w 0x6C A2", false)};
@@ -115,22 +106,22 @@ TEST_P(McuUpdateConfig, AnswersZeroOnlyWithTheBitClearAndTheSameUpdateClearsIt) 
         std::vector<unsigned> refused;
         for (int offset : c.refused) refused.push_back((unsigned)((int)anchors[c.anchor] + offset));
         boardsim::set_i2c_nak(0x6C, refused);
-        std::pair<Lines, Lines> failed = update(image);
+        const Command failed = update(image);
         boardsim::clear_i2c_faults(0x6C);
         const bool bit_set = (boardsim::mcu_config_word(0) & kLoaderStarts) != 0;
-        EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = " + std::to_string(c.flags)}, failed.first) << c.name;
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = " + std::to_string(c.flags)}, failed.client) << c.name;
         EXPECT_EQ(c.bit_set, bit_set) << c.name;
         EXPECT_EQ(c.sent, sent_from(loader_transfers(), std::min(anchors[c.anchor], refused[0]))) << c.name;
-        EXPECT_EQ(c.left_set, count_prefix(failed.second, kLeftSet) == 1) << c.name;
-        EXPECT_EQ(c.flags == 0, count_prefix(failed.second, kSuccess) == 1) << c.name;
+        EXPECT_EQ(c.left_set, count_prefix(failed.daemon, kLeftSet) == 1) << c.name;
+        EXPECT_EQ(c.flags == 0, count_prefix(failed.daemon, kSuccess) == 1) << c.name;
         Bytes flash = image;
         flash.resize(32768, 0xFF);
         EXPECT_TRUE(boardsim::mcu_application_flash() == (c.new_image ? flash : before)) << c.name;
         EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, rigman({"--mcu_set_hwver", "5", "6"}).lines) << c.name;
         EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = 5.6"}, rigman({"--mcu_hwver"}).lines) << c.name << ": it runs";
 
-        std::pair<Lines, Lines> again = update(image);
-        EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, again.first) << c.name << ", run again";
+        const Command again = update(image);
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, again.client) << c.name << ", run again";
         EXPECT_EQ(0u, boardsim::mcu_config_word(0) & kLoaderStarts) << c.name << ", run again";
         EXPECT_TRUE(boardsim::mcu_application_flash() == flash) << c.name << ", run again";
     }

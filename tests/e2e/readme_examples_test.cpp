@@ -5,28 +5,18 @@
 // siminput, the WREN8TVI_V10 decoders' files that simroot writes, and the
 // board each example line is served as.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "boardsim/gpio_backdoor.h"
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
+#include "readme.h"
 #include "sim_test.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const std::string kExampleRoot = "/tmp/rigman-sim.Ab12Cd";
-
-std::string readme() {
-    std::ifstream file(RIGMAN_SOURCE_DIR "/README.md");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The lines of the README's indented block that holds a line with word.
 Lines example_block(const std::string& word) {
@@ -142,12 +132,8 @@ TEST_F(ReadmeExamples, TheDecodersFilesOfAWren8TviRootAreReadAsTheReadmeSays) {
         text, m, std::regex(R"(`simroot` writes them as the board is with no camera: `([^`]+)` on four lines, and `([^`]+)` on four)")))
         << text;
     const std::string no_camera[] = {m[1], m[2]};
-    const std::string dir = root_ + "/tvi";
-    ASSERT_EQ(0, run_program("boardsim/simroot", {dir, "WREN8TVI_V10"}).status);
-    setenv("RIGMAN_SIM_ROOT", dir.c_str(), 1);
-    boardsim::reload_root();
-    root_ = dir;
-    const std::string modes = dir + "/sim/tp2823/video_mode", losses = dir + "/sim/tp2823/video_loss";
+    ASSERT_EQ(0, make_board({"WREN8TVI_V10"}).status);
+    const std::string modes = root_ + "/sim/tp2823/video_mode", losses = root_ + "/sim/tp2823/video_loss";
     std::string file;
     int i = 0;
     for (const std::string& path : {modes, losses}) {

@@ -12,27 +12,12 @@
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
 #include "maintenance_images.h"
+#include "working_directory.h"
 
 namespace {
 
 const unsigned kEdidPort = 0x90;
 const unsigned kEdidPin = 5;  // port 1 on the WREN4HDMI boards
-
-// The test process's working directory for the scope: the programs it starts
-// inherit it.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& dir) : back_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        EXPECT_EQ(0, chdir(dir.c_str())) << dir;
-    }
-    ~WorkingDirectory() {
-        EXPECT_EQ(0, fchdir(back_));
-        close(back_);
-    }
-
-private:
-    int back_;
-};
 
 // A command that burns a file, the file and its namesake (other bytes of the
 // same kind), and what the board then holds: the file's first `held` bytes.

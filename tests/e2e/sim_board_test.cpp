@@ -12,7 +12,6 @@
 #include <numeric>
 #include <regex>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,27 +52,6 @@ const Bytes kMonitorEdid = from_hex(
 
 class SimBoard : public DaemonTest {
 protected:
-    // simroot on a directory inside the test's root, which then becomes the
-    // root of this test (and is removed with it).
-    ProgramRun make_board(const std::vector<std::string>& lines) {
-        std::string dir = root_ + "/board";
-        std::vector<std::string> args = {dir};
-        args.insert(args.end(), lines.begin(), lines.end());
-        ProgramRun run = run_program("boardsim/simroot", args);
-        setenv("RIGMAN_SIM_ROOT", dir.c_str(), 1);
-        boardsim::reload_root();
-        root_ = dir;
-        return run;
-    }
-
-    // One client command: its lines, and what the daemon logged meanwhile.
-    std::pair<Lines, Lines> command(const std::vector<std::string>& args) {
-        size_t before = daemon_log().size();
-        Lines client = rigman(args).lines;
-        Lines log = daemon_log();
-        return {client, Lines(log.begin() + (long)std::min(before, log.size()), log.end())};
-    }
-
     // The bytes of the EDID blocks that the daemon logged for a check.
     static Bytes logged_blocks(const Lines& log) {
         static const std::regex block(R"(INFO\[RIGMAN\]: (\d+): ((?:[0-9A-F]{2} ){7}[0-9A-F]{2}))");
@@ -147,11 +125,11 @@ TEST_F(SimBoard, AnEdidBurnedToAFittedPortReadsBackByteForByte) {
     boardsim::write_file(file, std::string(kMonitorEdid.begin(), kMonitorEdid.end()));
 
     // A valid EDID sums to 0, block by block.
-    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, command({"--mcu_burn_edid", "1", file}).first);
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, command({"--mcu_burn_edid", "1", file}).client);
     EXPECT_EQ(kMonitorEdid, boardsim::edid_bytes(0x90, 5));
-    std::pair<Lines, Lines> check = command({"--mcu_check_edid", "1"});
-    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, check.first);
-    EXPECT_EQ(kMonitorEdid, logged_blocks(check.second));
+    Command check = command({"--mcu_check_edid", "1"});
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, check.client);
+    EXPECT_EQ(kMonitorEdid, logged_blocks(check.daemon));
     // The other ports kept theirs.
     EXPECT_EQ(boardsim::plausible_edid(2), boardsim::edid_bytes(0x90, 6));
 }
@@ -163,17 +141,17 @@ TEST_F(SimBoard, APortWhoseMemoryIsTakenOutAnswersNothing) {
     std::string file = root_ + "/monitor.bin";
     boardsim::write_file(file, std::string(kMonitorEdid.begin(), kMonitorEdid.end()));
 
-    std::pair<Lines, Lines> check = command({"--mcu_check_edid", "1"});
-    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 170"}, check.first);  // 0xAA: a block could not be read
-    EXPECT_EQ(1u, count_prefix(check.second, "ERROR[RIGMAN]: check_eeprom(N): i2c_access failed, i=0"));
-    EXPECT_TRUE(logged_blocks(check.second).empty());
+    Command check = command({"--mcu_check_edid", "1"});
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 170"}, check.client);  // 0xAA: a block could not be read
+    EXPECT_EQ(1u, count_prefix(check.daemon, "ERROR[RIGMAN]: check_eeprom(N): i2c_access failed, i=0"));
+    EXPECT_TRUE(logged_blocks(check.daemon).empty());
 
     // Nothing written: a failure, never the 0 of a good write; the port deselected.
     boardsim::clear_trace();
-    std::pair<Lines, Lines> burn = command({"--mcu_burn_edid", "1", file});
-    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, burn.first);
-    EXPECT_EQ(1u, count_prefix(burn.second, "ERROR[RIGMAN]: write_eeprom(N): i2c_access failed, i=0"));
-    EXPECT_TRUE(logged_blocks(burn.second).empty());
+    Command burn = command({"--mcu_burn_edid", "1", file});
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = -1"}, burn.client);
+    EXPECT_EQ(1u, count_prefix(burn.daemon, "ERROR[RIGMAN]: write_eeprom(N): i2c_access failed, i=0"));
+    EXPECT_TRUE(logged_blocks(burn.daemon).empty());
     EXPECT_TRUE(boardsim::edid_bytes(0x90, 5).empty());
     Lines steps = with_prefix(boardsim::trace_lines(), "mcu line");
     ASSERT_FALSE(steps.empty());
@@ -181,7 +159,7 @@ TEST_F(SimBoard, APortWhoseMemoryIsTakenOutAnswersNothing) {
 
     // Put back, it answers again.
     boardsim::seed_edid(0x90, 5, kMonitorEdid);
-    EXPECT_EQ(kMonitorEdid, logged_blocks(command({"--mcu_check_edid", "1"}).second));
+    EXPECT_EQ(kMonitorEdid, logged_blocks(command({"--mcu_check_edid", "1"}).daemon));
 }
 
 TEST_F(SimBoard, TheBootLoaderReportsTheApplicationTheMcuCameWith) {
@@ -251,23 +229,41 @@ struct ScriptRun {
     int status = -1;
 };
 
+// A script started with its standard output and error on one pipe.
+struct Started {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+Started start_script(const std::vector<std::string>& command, const std::vector<std::string>& env) {
+    Started s;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return s;
+    s.pid = start_command(command, env, fds[1], {}, fds[1]);
+    close(fds[1]);
+    s.out = fds[0];
+    return s;
+}
+
+// What it wrote until the pipe ended, and how it ended.
+ScriptRun finish(const Started& s) {
+    ScriptRun run;
+    if (s.out < 0) return run;
+    run.pipe_ended = read_until_closed(s.out, &run.out);
+    close(s.out);
+    int status = 0;
+    if (s.pid > 0 && reaped_within(s.pid, &status) && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+}
+
 ScriptRun serve_board(const std::string& board_line) {
     static const char kScript[] = R"(set -euo pipefail
 cd "$1"
 . scripts/sim_daemon.sh
 serve_board "$2"
 echo "serving: $DAEMON_PID $RIGMAN_SIM_ROOT")";
-    ScriptRun run;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return run;
-    pid_t pid = start_command({"bash", "-c", kScript, "bash", RIGMAN_SOURCE_DIR, board_line},
-                              {"SIM_BUILD=" RIGMAN_BUILD_DIR, "RIGMAN_SIM_TIME_SCALE"}, fds[1], {}, fds[1]);
-    close(fds[1]);
-    run.pipe_ended = read_until_closed(fds[0], &run.out);
-    close(fds[0]);
-    int status = 0;
-    if (pid > 0 && reaped_within(pid, &status) && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    return run;
+    return finish(start_script({"bash", "-c", kScript, "bash", RIGMAN_SOURCE_DIR, board_line},
+                               {"SIM_BUILD=" RIGMAN_BUILD_DIR, "RIGMAN_SIM_TIME_SCALE"}));
 }
 
 // The pids of this process's children, ended ones included.
@@ -376,10 +372,6 @@ TEST(TestRoots, ADyingTestLeavesItsRootInTheRunsDirectory) {
     fs::remove_all(path, ec);
 }
 
-}  // namespace
-
-namespace {
-
 // scripts/sim_board itself, run on a tree of the test's own: this tree's
 // scripts and presets, a no-op setup (the packages are this build's) and a
 // build of its own whose programs run this build's. That build takes two
@@ -433,31 +425,12 @@ endforeach()
     // scripts/sim_board BOARD started in a session of its own, with the
     // signals' default actions (as a terminal starts it: a signal can reach its
     // whole process group, and none is ignored, whatever this process
-    // ignores), its output and errors on one pipe.
-    struct Started {
-        pid_t pid = -1;
-        int out = -1;
-    };
+    // ignores).
     Started start(const std::string& board, const std::vector<std::string>& env = {}) {
-        Started s;
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return s;
         std::vector<std::string> settings = {"GATE=" + gate_};
         settings.insert(settings.end(), env.begin(), env.end());
-        s.pid = start_command({"setsid", "env", "--default-signal", "bash", tree_ + "/scripts/sim_board", board},
-                              settings, fds[1], {}, fds[1]);
-        close(fds[1]);
-        s.out = fds[0];
-        return s;
-    }
-
-    static ScriptRun finish(const Started& s) {
-        ScriptRun run;
-        run.pipe_ended = read_until_closed(s.out, &run.out);
-        close(s.out);
-        int status = 0;
-        if (s.pid > 0 && reaped_within(s.pid, &status) && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-        return run;
+        return start_script({"setsid", "env", "--default-signal", "bash", tree_ + "/scripts/sim_board", board},
+                            settings);
     }
 
     // Lets a held program go on (or no one, when it has gone).

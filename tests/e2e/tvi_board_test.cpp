@@ -138,12 +138,8 @@ TEST_F(TviBoard, RegisterCommandsReachTheDecoders) {
 // simroot fits the board with the decoders' two files, holding what the
 // driver reports without them; a person edits them while the daemon runs.
 TEST_F(TviBoard, SimrootWritesTheDecoderFilesThatAPersonEdits) {
-    const std::string made = root_ + "/made";
-    ASSERT_EQ(0, run_program("boardsim/simroot", {made, "WREN8TVI_V10"}).status);
-    setenv("RIGMAN_SIM_ROOT", made.c_str(), 1);
-    boardsim::reload_root();
-    root_ = made;
-    const std::string modes = made + "/sim/tp2823/video_mode", losses = made + "/sim/tp2823/video_loss";
+    ASSERT_EQ(0, make_board({"WREN8TVI_V10"}).status);
+    const std::string modes = root_ + "/sim/tp2823/video_mode", losses = root_ + "/sim/tp2823/video_loss";
     std::string text;
     ASSERT_TRUE(boardsim::read_file(modes, &text));
     EXPECT_EQ("7 7 7 7\n7 7 7 7\n7 7 7 7\n7 7 7 7\n", text);

@@ -1,5 +1,6 @@
 #include "daemon_fixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -139,6 +140,26 @@ void DaemonTest::TearDown() {
     // Whatever else was left behind (a service that never came up).
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
+}
+
+DaemonTest::Command DaemonTest::command(const std::vector<std::string>& args) {
+    const size_t before = daemon_log().size();
+    Command c;
+    c.client = rigman(args).lines;
+    const Lines log = daemon_log();
+    c.daemon.assign(log.begin() + (long)std::min(before, log.size()), log.end());
+    return c;
+}
+
+ProgramRun DaemonTest::make_board(const std::vector<std::string>& lines) {
+    const std::string dir = root_ + "/board";
+    std::vector<std::string> args = {dir};
+    args.insert(args.end(), lines.begin(), lines.end());
+    ProgramRun run = run_program("boardsim/simroot", args);
+    setenv("RIGMAN_SIM_ROOT", dir.c_str(), 1);
+    boardsim::reload_root();
+    root_ = dir;
+    return run;
 }
 
 const std::vector<std::string> DaemonTest::kDaemonSettings = {"TARN_LOG_LEVEL=0", "TARN_RIGMAN_POLLING_DURATION=20"};

@@ -86,6 +86,12 @@ protected:
 
     // One client command; its plain output lines.
     ProgramRun rigman(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    // One client command: its lines, and what the daemon logged meanwhile.
+    struct Command {
+        Lines client;
+        Lines daemon;
+    };
+    Command command(const std::vector<std::string>& args);
     // The daemon's log so far, plain lines with source lines as N.
     Lines daemon_log() const;
     // Waits until the daemon's log holds a line that starts with prefix.
@@ -106,6 +112,11 @@ protected:
     // The MCU register-file record of board input i (the WREN4HDMI boards
     // report input i in record 3 - i).
     static void seed_resolution(int input, uint16_t lines_per_field, uint16_t width, uint8_t fps, uint8_t flags);
+
+    // simroot on a directory inside the test's root with these board lines;
+    // that directory then becomes the root of this test (and is removed with
+    // it).
+    ProgramRun make_board(const std::vector<std::string>& lines);
 
     pid_t daemon_pid_ = -1;
     std::string root_;

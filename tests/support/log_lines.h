@@ -29,6 +29,16 @@ inline size_t count_prefix(const std::vector<std::string>& lines, const std::str
     return n;
 }
 
+// The transfers of the I2C device at address ("0x66") among trace lines: its
+// writes, reads and refused transfers, in order.
+inline std::vector<std::string> transfers_of(const std::vector<std::string>& lines, const std::string& address) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (line.compare(0, 6, "i2c w ") == 0 || line.compare(0, 6, "i2c r ") == 0)
+            if (line.compare(6, address.size() + 1, address + " ") == 0) out.push_back(line);
+    return out;
+}
+
 // The lines that start with prefix.
 inline std::vector<std::string> with_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
     std::vector<std::string> out;

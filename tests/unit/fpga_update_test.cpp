@@ -14,12 +14,7 @@ using namespace __rigman_detail__;
 namespace {
 
 // The update's transfers on the MCU's command channel.
-Lines channel_traffic() {
-    Lines out;
-    for (const std::string& l : boardsim::trace_lines())
-        if (l.compare(0, 10, "i2c w 0x66") == 0 || l.compare(0, 10, "i2c r 0x66") == 0) out.push_back(l);
-    return out;
-}
+Lines channel_traffic() { return transfers_of(boardsim::trace_lines(), "0x66"); }
 
 std::string progress_file() {
     std::string text;

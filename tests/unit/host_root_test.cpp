@@ -7,23 +7,9 @@
 
 #include "boardsim/backdoor.h"
 #include "boardsim/sim_root.h"
+#include "working_directory.h"
 
 namespace {
-
-// The working directory for the scope, the process's own given back at its end.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& dir) {
-        char* here = getcwd(nullptr, 0);
-        before_ = here ? here : "/";
-        free(here);
-        EXPECT_EQ(0, chdir(dir.c_str()));
-    }
-    ~WorkingDirectory() { EXPECT_EQ(0, chdir(before_.c_str())); }
-
-private:
-    std::string before_;
-};
 
 // As many ".." as the directory has names: from it, the host's root.
 std::string up_to_host_root(const std::string& dir) {

@@ -1,6 +1,5 @@
 // The README's board lines against the board identification and the daemon's
 // board table: each listed line has a package, and every package is listed.
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -9,6 +8,9 @@
 #include "TARNBoardInfo.h"
 #include "board_table.h"
 #include "boardsim/backdoor.h"
+#include "boardsim/sim_root.h"
+#include "packaged_boards.h"
+#include "readme.h"
 #include "sim_test.h"
 
 using namespace __rigman_detail__;
@@ -16,13 +18,6 @@ using namespace __rigman_detail__;
 namespace {
 
 using ReadmeBoards = SimTest;
-
-std::string readme() {
-    std::ifstream file(RIGMAN_SOURCE_DIR "/README.md");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The board and sub-board codes that "/etc/board_info" with these lines gives.
 std::pair<uint32_t, uint32_t> codes_of(const std::string& lines) {
@@ -51,14 +46,7 @@ TEST_F(ReadmeBoards, ListsTheLinesThatHaveAPackageAndTheSubBoardLines) {
         EXPECT_TRUE(board_has_package(code)) << line << " gives 0x" << std::hex << code;
         listed.insert(code);
     }
-    // Every board code lies in one of these ranges.
-    const std::pair<uint32_t, uint32_t> ranges[] = {
-        {0x0004E000, 0x0004F2FF}, {0x00A00000, 0x00A000FF}, {0x00C00000, 0x00C000FF}};
-    for (const auto& r : ranges)
-        for (uint32_t code = r.first; code <= r.second; ++code)
-            if (board_has_package(code)) {
-                EXPECT_EQ(1u, listed.count(code)) << "0x" << std::hex << code << " not listed";
-            }
+    for (uint32_t code : packaged_boards()) EXPECT_EQ(1u, listed.count(code)) << "0x" << std::hex << code << " not listed";
 
     std::smatch m;
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(The sub-board lines are ([A-Z0-9_]+), ([A-Z0-9_]+) and ([A-Z0-9_]+)\.)")));
@@ -73,10 +61,9 @@ TEST_F(ReadmeBoards, ListsEveryIdentifiedLine) {
     const std::set<std::string> served = block_after(text, "board lines that have a board package:");
     const std::set<std::string> unserved = block_after(text, R"(ends \(a client then finds no daemon\):)");
     ASSERT_FALSE(unserved.empty());
-    std::ifstream codes(RIGMAN_SOURCE_DIR "/sdk/board_codes.h");
-    std::stringstream header;
-    header << codes.rdbuf();
-    const std::string boards = header.str().substr(0, header.str().find("namespace subboards"));
+    std::string header;
+    ASSERT_TRUE(boardsim::read_file(RIGMAN_SOURCE_DIR "/sdk/board_codes.h", &header));
+    const std::string boards = header.substr(0, header.find("namespace subboards"));
     static const std::regex constant(R"(constexpr uint32_t (\w+) = (0x[0-9A-F]+);(?:\s*// also (\w+))?)");
     int lines = 0;
     for (std::sregex_iterator it(boards.begin(), boards.end(), constant), end; it != end; ++it) {

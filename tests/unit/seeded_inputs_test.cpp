@@ -4,6 +4,7 @@
 #include "TARNBoardInfo.h"
 #include "board_table.h"
 #include "boardsim/mcu_backdoor.h"
+#include "packaged_boards.h"
 #include "s_mcu.h"
 #include "sim_test.h"
 
@@ -26,28 +27,22 @@ std::vector<size_t> inputs_of_width(uint32_t width) {
 TEST_F(SeededInputs, ListedBoardsReadEachInputFromItsRecord) {
     setenv("RIGMAN_SIM_TIME_SCALE", "0", 1);
     logged([] { s_mcu.Create(); });
-    // Every board code lies in one of these ranges.
-    const std::pair<uint32_t, uint32_t> ranges[] = {
-        {0x0004E000, 0x0004F2FF}, {0x00A00000, 0x00A000FF}, {0x00C00000, 0x00C000FF}};
-    for (const auto& r : ranges) {
-        for (uint32_t code = r.first; code <= r.second; ++code) {
-            if (!board_has_package(code)) continue;
-            SCOPED_TRACE(::testing::Message() << "0x" << std::hex << code);
-            TARN_BOARD_TYPE = code;
-            const bool reads = boardsim::board_reads_seeded_inputs(code);
-            if (!board_has_mcu(code)) {
-                EXPECT_FALSE(reads) << "its inputs are its decoders'";
-                continue;
-            }
-            boardsim::seed_mcu_registers(0, std::vector<uint8_t>(24, 0));
-            bool each_its_own = true;
-            for (unsigned input = 0; input < 4; ++input) {
-                const uint16_t width = (uint16_t)(1000 + 8 * input);
-                boardsim::seed_input_resolution(input, 500, width, 50, 0);
-                each_its_own = each_its_own && inputs_of_width(width) == std::vector<size_t>{input};
-            }
-            EXPECT_EQ(reads, each_its_own);
+    for (uint32_t code : packaged_boards()) {
+        SCOPED_TRACE(::testing::Message() << "0x" << std::hex << code);
+        TARN_BOARD_TYPE = code;
+        const bool reads = boardsim::board_reads_seeded_inputs(code);
+        if (!board_has_mcu(code)) {
+            EXPECT_FALSE(reads) << "its inputs are its decoders'";
+            continue;
         }
+        boardsim::seed_mcu_registers(0, std::vector<uint8_t>(24, 0));
+        bool each_its_own = true;
+        for (unsigned input = 0; input < 4; ++input) {
+            const uint16_t width = (uint16_t)(1000 + 8 * input);
+            boardsim::seed_input_resolution(input, 500, width, 50, 0);
+            each_its_own = each_its_own && inputs_of_width(width) == std::vector<size_t>{input};
+        }
+        EXPECT_EQ(reads, each_its_own);
     }
     logged([] { s_mcu.Destroy(); });
     TARN_BOARD_TYPE = 0;
