@@ -1,3 +1,4 @@
+#include <ctime>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -119,21 +120,24 @@ TEST_F(Memmap, WritelReachesTheRegisterModel) {
     EXPECT_EQ(128u, ZzUtils::readl(0x120E0114));  // the sensor's reset code
 }
 
+// The time left is read some time after the timer was armed: however long
+// that took (an emulator, a loaded machine), it lies between the time armed
+// and that time less what passed meanwhile.
 TEST(SetNextTimer, ArmsOneShotExpiry) {
     int fd = timerfd_create(CLOCK_MONOTONIC, 0);
-    const struct {
-        long long us;
-        time_t sec;
-        long nsec_at_least;
-    } cases[] = {{100000, 0, 99000000}, {2500000, 2, 499000000}};
-    for (const auto& c : cases) {
-        ZzUtils::SetNextTimer(fd, c.us);
+    auto ns = [](const timespec& t) { return (long long)t.tv_sec * 1000000000 + t.tv_nsec; };
+    for (long long us : {100000LL, 2500000LL}) {
+        timespec before, after;
+        clock_gettime(CLOCK_MONOTONIC, &before);
+        ZzUtils::SetNextTimer(fd, us);
         itimerspec now;
         timerfd_gettime(fd, &now);
+        clock_gettime(CLOCK_MONOTONIC, &after);
         EXPECT_EQ(0, now.it_interval.tv_sec);
         EXPECT_EQ(0, now.it_interval.tv_nsec);
-        EXPECT_EQ(c.sec, now.it_value.tv_sec);
-        EXPECT_GE(now.it_value.tv_nsec, c.nsec_at_least);
+        EXPECT_LT(now.it_value.tv_nsec, 1000000000L);
+        EXPECT_LE(ns(now.it_value), us * 1000) << us;
+        EXPECT_GE(ns(now.it_value), us * 1000 - (ns(after) - ns(before))) << us;
     }
     ZzUtils::SetNextTimer(fd, 0);
     itimerspec now;
