@@ -32,6 +32,9 @@ void set_boot_loader_stays_busy(bool on, uint8_t opcode = 0);
 void set_page_status(bool on, char status = 'A');
 // The run command leaves the MCU in its boot loader.
 void set_mcu_image_does_not_start(bool on);
+// The configuration words of a new MCU: bit 1 of word 0 clear (the
+// application starts after a reset), many other bits set in both.
+extern const uint32_t kFactoryMcuConfig[2];
 // The configuration words that the boot loader keeps.
 void set_mcu_config_words(uint32_t word0, uint32_t word1);
 // How the application answers the jump request: not at all, by starting its

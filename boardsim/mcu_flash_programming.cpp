@@ -32,6 +32,7 @@ const char* const kFlashStuckByte = "mcu_flash_stuck_byte";
 const char* const kPacketsRefused = "mcu_packets_refused";
 
 const uint8_t kBusyAnswer[3] = {0x42, 0x53, 0x59};
+const uint32_t kFactoryMcuConfig[2] = {0xF7FFFF7D, 0x1234FFFF};
 
 namespace {
 
@@ -77,7 +78,8 @@ uint32_t sum_of(const uint8_t* bytes, size_t n) {
     return sum;
 }
 
-// A new MCU holds the factory's application, programmed as the loader does it.
+// A new MCU holds the factory's application, programmed as the loader does it,
+// and the factory's configuration words.
 ProgrammingState& state() {
     static StateMap<ProgrammingState> file("mcu/programming");
     ProgrammingState* p = file.get();
@@ -90,6 +92,7 @@ ProgrammingState& state() {
         memcpy(f, image.data(), image.size());
         p->length = (uint32_t)image.size();
         p->checksum = sum_of(f, image.size());
+        memcpy(p->config, kFactoryMcuConfig, sizeof p->config);
         p->magic = kMagic;
     }
     return *p;

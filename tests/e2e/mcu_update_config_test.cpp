@@ -15,6 +15,7 @@
 namespace {
 
 const uint32_t kLoaderStarts = 2;  // the bit of configuration word 0
+const uint32_t kWord0 = boardsim::kFactoryMcuConfig[0], kWord1 = boardsim::kFactoryMcuConfig[1];
 const char kSuccess[] = "INFO[RIGMAN]: Success to update APROM";
 const char kLeftSet[] =
     "ERROR[RIGMAN]: Fail to clear bit 1 of configuration word 0: the boot loader would start after a reset";
@@ -65,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Boards, McuUpdateConfig,
 // of action 8 or from the erase command. After action 8's write come its read
 // back (2 transfers), and after a failure the idle query (2) and the write
 // again; a refused read of action 8 before the write counts as its first try.
-// After a refused erase the configuration is written back the same way.
+// After a refused erase the configuration is written back the same way. The
+// words are compared whole: only bit 1 of word 0 may differ from what the
+// update found.
 TEST_P(McuUpdateConfig, AnswersZeroOnlyWithTheBitClearAndTheSameUpdateClearsIt) {
     enum Anchor { kAction8Write, kErase };
     const struct {
@@ -94,7 +97,7 @@ TEST_P(McuUpdateConfig, AnswersZeroOnlyWithTheBitClearAndTheSameUpdateClearsIt) 
     // Where the anchors stand in an update of an image of this length.
     ASSERT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, update(aprom_image(1500)).client);
     const Lines transfers = loader_transfers();
-    const unsigned anchors[] = {transfer_number(transfers, "i2c w 0x6C A1 55 AA A5 00 00 00 00 00 00 00 00", true),
+    const unsigned anchors[] = {transfer_number(transfers, "i2c w 0x6C A1 55 AA A5 7D FF FF F7 FF FF 34 12", true),
                                 transfer_number(transfers, "i2c w 0x6C A2", false)};
     ASSERT_NE(0u, anchors[1]);
     ASSERT_LT(anchors[1], anchors[0]);
@@ -108,9 +111,9 @@ TEST_P(McuUpdateConfig, AnswersZeroOnlyWithTheBitClearAndTheSameUpdateClearsIt) 
         boardsim::set_i2c_nak(0x6C, refused);
         const Command failed = update(image);
         boardsim::clear_i2c_faults(0x6C);
-        const bool bit_set = (boardsim::mcu_config_word(0) & kLoaderStarts) != 0;
         EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = " + std::to_string(c.flags)}, failed.client) << c.name;
-        EXPECT_EQ(c.bit_set, bit_set) << c.name;
+        EXPECT_EQ(kWord0 | (c.bit_set ? kLoaderStarts : 0), boardsim::mcu_config_word(0)) << c.name;
+        EXPECT_EQ(kWord1, boardsim::mcu_config_word(1)) << c.name;
         EXPECT_EQ(c.sent, sent_from(loader_transfers(), std::min(anchors[c.anchor], refused[0]))) << c.name;
         EXPECT_EQ(c.left_set, count_prefix(failed.daemon, kLeftSet) == 1) << c.name;
         EXPECT_EQ(c.flags == 0, count_prefix(failed.daemon, kSuccess) == 1) << c.name;
@@ -122,7 +125,8 @@ TEST_P(McuUpdateConfig, AnswersZeroOnlyWithTheBitClearAndTheSameUpdateClearsIt) 
 
         const Command again = update(image);
         EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, again.client) << c.name << ", run again";
-        EXPECT_EQ(0u, boardsim::mcu_config_word(0) & kLoaderStarts) << c.name << ", run again";
+        EXPECT_EQ(kWord0, boardsim::mcu_config_word(0)) << c.name << ", run again";
+        EXPECT_EQ(kWord1, boardsim::mcu_config_word(1)) << c.name << ", run again";
         EXPECT_TRUE(boardsim::mcu_application_flash() == flash) << c.name << ", run again";
     }
 }

@@ -177,6 +177,8 @@ TEST_F(SimBoard, TheBootLoaderReportsTheApplicationTheMcuCameWith) {
     uint8_t info[20] = {};
     ASSERT_EQ(20, boardsim::i2c_read(kLoader, info, sizeof info));
     auto le32 = [&](int at) { return info[at] | info[at + 1] << 8 | info[at + 2] << 16 | (uint32_t)info[at + 3] << 24; };
+    EXPECT_EQ(boardsim::kFactoryMcuConfig[0], le32(4));
+    EXPECT_EQ(boardsim::kFactoryMcuConfig[1], le32(8));
     EXPECT_EQ(std::accumulate(image.begin(), image.end(), 0u), le32(12));
     EXPECT_EQ(image.size(), le32(16));
     EXPECT_NE(0u, le32(12));

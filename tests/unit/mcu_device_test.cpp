@@ -309,10 +309,11 @@ TEST_F(McuVersions, McuInItsBootLoaderShowsOnlyTheLoaderVersion) {
         EXPECT_EQ("[HI3531ASOC_MCU]: MCU Version: 0.0.0 (17)", create().back());
         c.set(false);
         // The application does not answer; the loader's information block is
-        // asked for 20 bytes and the controller brings 16 (up to the checksum
-        // of the application the MCU came with).
+        // asked for 20 bytes and the controller brings 16 (the factory's
+        // configuration words, up to the checksum of the application the MCU
+        // came with).
         EXPECT_EQ((Lines{"i2c w 0x66 nak", "i2c w 0x6C A8", "sleep 8000", "sleep 50000",
-                         "i2c r 0x6C 11 00 55 AA 00 00 00 00 00 00 00 00 AA 0D 16 00"}),
+                         "i2c r 0x6C 11 00 55 AA 7D FF FF F7 FF FF 34 12 AA 0D 16 00"}),
                   boardsim::trace_lines());
     }
 }

@@ -118,10 +118,12 @@ TEST_F(McuFirmwareUpdate, ImagesLeaveExactlyTheirBytesWithTheirPageStreams) {
         EXPECT_EQ(flash_with(programmed), boardsim::mcu_application_flash()) << c.n;
         EXPECT_EQ(c.pages, page_stream(boardsim::trace_lines())) << c.n;
         EXPECT_TRUE(has(r.daemon, "INFO[RIGMAN]: Success to update APROM")) << c.n;
-        // The checksum verifies, and the configuration bit set for the update is cleared again.
+        // The checksum verifies, and the configuration bit set for the update
+        // is cleared again, every other bit of both words as they were.
         EXPECT_EQ(Lines{}, with_prefix(r.daemon, "ERROR[RIGMAN]"));
         EXPECT_EQ(2u, with_prefix(boardsim::trace_lines(), "i2c w 0x6C A1 55 AA A5").size());
-        EXPECT_EQ(0u, boardsim::mcu_config_word(0) & 2);
+        EXPECT_EQ(boardsim::kFactoryMcuConfig[0], boardsim::mcu_config_word(0));
+        EXPECT_EQ(boardsim::kFactoryMcuConfig[1], boardsim::mcu_config_word(1));
         boardsim::clear_trace();
     }
 }
@@ -328,8 +330,9 @@ TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
 // One transfer refused, at each position of an update of image B over image A,
 // on a board that gives the erase a fixed time and checks nothing after it and
 // on one that polls the erase and verifies: the update answers 0 only with
-// exactly B in the flash and, where the board clears it, the configuration bit
-// that starts the boot loader clear; the same update run again leaves both so.
+// exactly B in the flash and the configuration words as the MCU came with
+// them, the bit that starts the boot loader clear where the board clears it;
+// the same update run again leaves both so.
 struct SweptBoard {
     const char* board;
     bool clears_bit;
@@ -354,8 +357,9 @@ TEST_P(OneRefusedTransfer, AnywhereAnswersZeroOnlyWithTheImageInPlace) {
                            [](const std::string& l) { return l.find(" nak") != std::string::npos; });
     };
     auto in_place = [&] {
-        bool bit_clear = (boardsim::mcu_config_word(0) & 2) == 0;
-        return boardsim::mcu_application_flash() == flash_with(b) && (bit_clear || !clears_bit);
+        const uint32_t word0 = boardsim::kFactoryMcuConfig[0] | (clears_bit ? 0 : 2);
+        return boardsim::mcu_application_flash() == flash_with(b) && boardsim::mcu_config_word(0) == word0 &&
+               boardsim::mcu_config_word(1) == boardsim::kFactoryMcuConfig[1];
     };
     Lines log;
     for (uint8_t dev : {0x6C, 0x66}) {
