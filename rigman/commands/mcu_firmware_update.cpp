@@ -132,12 +132,14 @@ bool read_information_block() {
     return read && UpdateAP_Rx[2] == fw::kInformationMarker[0] && UpdateAP_Rx[3] == fw::kInformationMarker[1];
 }
 
-void write_config(uint32_t word0, uint32_t word1) {
+// True when the boot loader took the packet.
+bool write_config(uint32_t word0, uint32_t word1) {
     unsigned char packet[kConfigSize] = {kConfigure, fw::kConfigGuard[0], fw::kConfigGuard[1], fw::kConfigGuard[2]};
     put_le32(packet + 4, word0);
     put_le32(packet + 8, word1);
-    i2c_access_LDROM(kLoaderSub, sizeof packet, packet, 0, nullptr);
+    bool taken = i2c_access_LDROM(kLoaderSub, sizeof packet, packet, 0, nullptr);
     __log_print_debug("Update config ...");
+    return taken;
 }
 
 void query_application() {
@@ -174,17 +176,31 @@ FoundConfig config_in_block() {
     return c;
 }
 
+// What clear_loader_start last saw of the bit, and what its failure says.
+enum ConfigSeen { kNotWritten, kNotReadBack, kReadBackSet };
+const char* const kNotCleared[] = {
+    "the configuration was not written; if the bit is set, the boot loader would start after a reset",
+    "the configuration was written but not read back; if the bit is set, the boot loader would start after a reset",
+    "it read back set; the boot loader would start after a reset",
+};
+
 // The configuration written with bit 1 of word 0 clear (word 1 as it is) and
 // read back: true once the boot loader shows the bit clear. A refused
 // transfer or the bit still set gets one more try after the idle query; tried
 // counts a try that already failed before the first write.
 bool clear_loader_start(const FoundConfig& config, int tried) {
+    ConfigSeen seen = kNotWritten;
     for (int tries = tried; config.known && tries < kConfigTries; ++tries) {
         if (tries > 0 && CheckLD_ROM_Idle() != 0) break;
-        write_config(config.word0 & ~kBootFromLoader, config.word1);
-        if (read_information_block() && !(get_le32(UpdateAP_Rx + 4) & kBootFromLoader)) return true;
+        bool written = write_config(config.word0 & ~kBootFromLoader, config.word1);
+        if (read_information_block()) {
+            if (!(get_le32(UpdateAP_Rx + 4) & kBootFromLoader)) return true;
+            seen = kReadBackSet;
+        } else if (written) {
+            seen = kNotReadBack;
+        }
     }
-    __log_print_error("Fail to clear bit 1 of configuration word 0: the boot loader would start after a reset");
+    __log_print_error("Fail to clear bit 1 of configuration word 0: %s", kNotCleared[seen]);
     return false;
 }
 
