@@ -136,6 +136,19 @@ TEST_F(FpgaUpdate, UnusableImagesAreRefusedWithoutTouchingTheProgressFile) {
     EXPECT_TRUE(spent(r.daemon));
 }
 
+// A status read that failed shows nothing: after the first erase status
+// (0x0E), refused reads are polled as any other status, without the erase's
+// 2 s. On the channel: the question and its reply (1, 2), the enter command
+// and its reply (3, 4), the erase wait's 100 status reads (from 5).
+void erase_reads_refused_after_the_first(bool on) {
+    std::vector<unsigned> refused;
+    for (unsigned read = 6; read < 5 + 100; ++read) refused.push_back(read);
+    if (on)
+        boardsim::set_i2c_nak(0x66, refused);
+    else
+        boardsim::clear_i2c_faults(0x66);
+}
+
 TEST_F(FpgaUpdate, MissingAcknowledgementOrEndlessEraseFails) {
     start();
     Bytes image = bitstream(40);
@@ -146,11 +159,14 @@ TEST_F(FpgaUpdate, MissingAcknowledgementOrEndlessEraseFails) {
         const char* failing;  // the function that reports it
         const char* ends;     // the update loop, left at the end mark
         const char* status;   // what the loop answers the question with
+        long erase_waits;     // of 2 s, each after a status 0x0E
     } cases[] = {
         {"chunk 3 never taken", [](bool on) { boardsim::set_fpga_no_ack(on, 3); }, "0%\n0.00%\n", "chunk_taken",
-         "fpga update ends, 3 chunks", "i2c r 0x66 70 03 00 00 00 00 00"},
+         "fpga update ends, 3 chunks", "i2c r 0x66 70 03 00 00 00 00 00", 3},
         {"erase never ends", boardsim::set_fpga_stuck_erasing, "0%\n", "wait_erase", "fpga update ends, 0 chunks",
-         "i2c r 0x66 0E 00 00 00 00 00 00"},
+         "i2c r 0x66 0E 00 00 00 00 00 00", 100},
+        {"every erase status read after the first refused", erase_reads_refused_after_the_first, "0%\n",
+         "wait_erase", "fpga update ends, 0 chunks", "i2c r 0x66 70 00 00 00 00 00 00", 1},
     };
     for (const auto& c : cases) {
         c.inject(true);
@@ -160,6 +176,8 @@ TEST_F(FpgaUpdate, MissingAcknowledgementOrEndlessEraseFails) {
         EXPECT_EQ("ERROR[RIGMAN]: " + std::string(c.failing) + "(N): Something wrong here", r.daemon.end()[-2]);
         EXPECT_TRUE(spent(r.daemon));
         EXPECT_EQ(c.progress, progress_file()) << c.what;
+        Lines sleeps = boardsim::trace_lines();
+        EXPECT_EQ(c.erase_waits, std::count(sleeps.begin(), sleeps.end(), "sleep 2000000")) << c.what;
         c.inject(false);
         // Asked again, the MCU answers with its status at every read; out of
         // the loop as after a finished update: the end mark, then the wait
@@ -177,22 +195,29 @@ TEST_F(FpgaUpdate, MissingAcknowledgementOrEndlessEraseFails) {
 
 // An MCU that does not show it runs its application, asked before the enter
 // command, gets no enter command and no end mark: one that answers nothing in
-// time, or one in its update loop that its end mark does not reach. The flash
-// stays as it was.
+// time, one that names itself with revision 0 (no application has it), one
+// in its update loop of which a reply is not its status, or one in its loop
+// that its end mark does not reach. The flash stays as it was.
 TEST_F(FpgaUpdate, McuNotFoundInItsApplicationGetsNoEnterCommand) {
     start();
     Bytes image = bitstream(40);
+    const unsigned char kRevision = 3;  // the simulated application's
     const struct {
         const char* what;
         bool in_loop;                   // entered by the generic tunnel command
-        std::vector<unsigned> refused;  // transfers on the channel, from the update on
+        std::vector<unsigned> refused;  // transfers on the channel, from the update on; {0}: every one
         unsigned reply_delay_ms;
+        unsigned char revision;  // in the application's identification
         const char* error;
     } cases[] = {
-        {"every transfer refused", false, {}, 0, "the MCU did not tell whether it runs its application"},
-        {"replies 3 s late", false, {}, 3000, "the MCU did not tell whether it runs its application"},
+        {"every transfer refused", false, {0}, 0, kRevision, "the MCU did not tell whether it runs its application"},
+        {"replies 3 s late", false, {}, 3000, kRevision, "the MCU did not tell whether it runs its application"},
+        {"revision 0", false, {}, 0, 0, "the MCU did not tell whether it runs its application"},
         // The question (1), the loop's status at every read (2 to 21), three end marks.
-        {"in its loop, every end mark refused", true, {22, 23, 24}, 0, "the MCU did not leave its update loop"},
+        {"in its loop, every end mark refused", true, {22, 23, 24}, 0, kRevision,
+         "the MCU did not leave its update loop"},
+        {"in its loop, one of its replies refused", true, {11}, 0, kRevision,
+         "the MCU did not tell whether it runs its application"},
     };
     for (const auto& c : cases) {
         if (c.in_loop) {
@@ -200,15 +225,17 @@ TEST_F(FpgaUpdate, McuNotFoundInItsApplicationGetsNoEnterCommand) {
         }
         Bytes before = boardsim::fpga_flash(640);
         boardsim::clear_trace();
+        boardsim::set_mcu_identification(0x4D, 0x43, c.revision);
         if (c.reply_delay_ms) boardsim::set_mcu_reply_delay(c.reply_delay_ms);
-        if (c.in_loop) {
-            boardsim::set_i2c_nak(0x66, c.refused);
-        } else if (!c.reply_delay_ms) {
+        if (c.refused == std::vector<unsigned>{0}) {
             boardsim::set_i2c_nak(0x66);
+        } else if (!c.refused.empty()) {
+            boardsim::set_i2c_nak(0x66, c.refused);
         }
         Exchange r = burn(image);
         boardsim::clear_i2c_faults(0x66);
         boardsim::set_mcu_reply_delay(50);
+        boardsim::set_mcu_identification(0x4D, 0x43, kRevision);
         EXPECT_EQ(-1, r.resp.u.flags) << c.what;
         EXPECT_EQ(Lines{"ERROR[RIGMAN]: application_ready(N): " + std::string(c.error)},
                   with_prefix(r.daemon, "ERROR[RIGMAN]: application_ready"))
@@ -224,6 +251,21 @@ TEST_F(FpgaUpdate, McuNotFoundInItsApplicationGetsNoEnterCommand) {
         // The next update finds the MCU as the failure left it, and programs the image.
         EXPECT_EQ(0, burn(image).resp.u.flags) << c.what;
     }
+}
+
+// A loop found before the enter command is ended, and the MCU is given its
+// 200 ms to leave it before the second question.
+TEST_F(FpgaUpdate, LoopFoundBeforeTheEnterCommandGetsItsTimeBeforeTheSecondQuestion) {
+    start();
+    ASSERT_EQ(0, run({"--mcu_i2c_access", "0x55", "0", "0x12", "0x34", "0x61"}).resp.u.flags);
+    boardsim::clear_trace();
+    EXPECT_EQ(0, burn(bitstream(40)).resp.u.flags);
+    Lines trace = boardsim::trace_lines();
+    auto end_mark = std::find(trace.begin(), trace.end(), "i2c w 0x66 FF FF");
+    auto question = std::find(end_mark, trace.end(), "i2c w 0x66 AB 07 12 34 57");
+    ASSERT_NE(trace.end(), question);
+    EXPECT_EQ((Lines{"i2c w 0x66 FF FF", "fpga update ends, 0 chunks", "sleep 8000", "sleep 200000"}),
+              Lines(end_mark, question));
 }
 
 }  // namespace

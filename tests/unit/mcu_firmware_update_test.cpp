@@ -302,6 +302,15 @@ TEST_F(McuFirmwareUpdate, FaultPathsEndWithTheirResultCodesAndLastLines) {
          "INFO[RIGMAN]: The APROM runs", mismatch, 1},
         {"application silent", boardsim::set_mcu_image_does_not_start, 8, "ERROR[RIGMAN]: Fail to run APROM",
          "DEBUG[RIGMAN]: UpdateAP_Rx(*", 51},
+        // Found in its boot loader by a daemon that read a version; the new
+        // application names itself with revision 0, which no application has
+        // (the simulated one has 3).
+        {"application of revision 0",
+         [](bool on) {
+             boardsim::set_mcu_in_boot_loader(on);
+             boardsim::set_mcu_identification(0x4D, 0x43, on ? 0 : 3);
+         },
+         8, "ERROR[RIGMAN]: Fail to run APROM", "DEBUG[RIGMAN]: UpdateAP_Rx(N): 4D 43 00", 51},
     };
     start();
     for (const auto& c : cases) {
