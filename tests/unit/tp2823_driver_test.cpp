@@ -142,18 +142,19 @@ TEST_F(Tp2823Driver, DetectedModeAndLossFollowTheFilesWhileOpen) {
     EXPECT_EQ("tp2823 TP2802_GET_VIDEO_MODE chip=1 ch=2 -> mode=10 std=0", boardsim::trace_lines().at(3));
 }
 
-// Each word is read whole, decimal (leading zeros too) or 0x-hex; a word
-// that is no number keeps its channel's place and counts as left out; above
-// 255 a mode counts by its low bits and a loss as not zero.
+// Each word is read whole, decimal (leading zeros too) or hex after 0x or 0X;
+// a word that is no number keeps its channel's place and counts as left out;
+// above 255 a mode counts by its low bits and a loss as not zero.
 TEST_F(Tp2823Driver, EachWordOfTheFilesIsOneNumberOrLeftOut) {
     const std::string root = boardsim::root();
-    boardsim::write_file(root + "/sim/tp2823/video_mode", "010 09 0x0A 0xg\n10abc,3\t0x1FF 258\n");
-    boardsim::write_file(root + "/sim/tp2823/video_loss", "0 00 0x100 256\n-1 0 0xg 1\n");
+    boardsim::write_file(root + "/sim/tp2823/video_mode", "010 09 0x0A 0xg\n10abc,3\t0x1FF 258\n0X0A 0Xff\n");
+    boardsim::write_file(root + "/sim/tp2823/video_loss", "0 00 0x100 256\n-1 0 0xg 1\n0X0 0X01\n");
     const struct {
         uint8_t chip, channel, mode, lost;
     } expected[] = {
         {0, 0, 10, 0}, {0, 1, 9, 0},    {0, 2, 10, 1},  {0, 3, 7, 1},
         {1, 0, 7, 1},  {1, 1, 3, 0},    {1, 2, 0xFF, 1}, {1, 3, 2, 1},
+        {2, 0, 10, 0}, {2, 1, 0xFF, 1},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(std::to_string(e.chip) + "," + std::to_string(e.channel));
@@ -163,6 +164,22 @@ TEST_F(Tp2823Driver, EachWordOfTheFilesIsOneNumberOrLeftOut) {
         EXPECT_EQ(0, request(tp2802::GET_VIDEO_MODE, &mode));
         EXPECT_EQ(e.mode, mode.mode);
         EXPECT_EQ(e.lost != 0, loss.lost != 0);
+    }
+}
+
+// Lines that end in CR LF: the last word of each is its channel 3.
+TEST_F(Tp2823Driver, LinesEndingInCrLfReadTheirLastChannel) {
+    const std::string root = boardsim::root();
+    boardsim::write_file(root + "/sim/tp2823/video_mode", "1 2 3 4\r\n1 2 3 4\r\n1 2 3 4\r\n1 2 3 4\r\n");
+    boardsim::write_file(root + "/sim/tp2823/video_loss", "1 1 1 0\r\n1 1 1 0\r\n1 1 1 0\r\n1 1 1 0\r\n");
+    for (uint8_t chip = 0; chip < 4; ++chip) {
+        SCOPED_TRACE(std::to_string(chip));
+        tp2802::video_loss_record loss = {chip, 3, 0xAA};
+        tp2802::video_mode_record mode = {chip, 3, 0xAA, 0xAA};
+        EXPECT_EQ(0, request(tp2802::GET_VIDEO_LOSS, &loss));
+        EXPECT_EQ(0, request(tp2802::GET_VIDEO_MODE, &mode));
+        EXPECT_EQ(4, mode.mode);
+        EXPECT_EQ(0, loss.lost);
     }
 }
 
