@@ -2,9 +2,12 @@
 // stand (the example root replaced by the test's, build/sim/ by this build's
 // programs, other commands through the shell), and the effect that the README
 // states checked: pinpoke driving, reading and seeing a raised input,
-// siminput, the WREN8TVI_V10 decoders' files that simroot writes, and the
-// board each example line is served as.
+// siminput, the WREN8TVI_V10 decoders' files that simroot writes, the board
+// each example line is served as, and simroot on a directory that holds
+// files.
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -45,6 +48,19 @@ std::string paragraph(const std::string& lead) {
     return found;
 }
 
+// The groups of pattern's first match in text (the whole match first);
+// none, and a failure, when it does not match.
+std::vector<std::string> statement(const std::string& text, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern))) {
+        ADD_FAILURE() << pattern << "\nnot in: " << text;
+        return {};
+    }
+    return std::vector<std::string>(m.begin(), m.end());
+}
+
+int number(const std::string& word) { return static_cast<int>(std::stoul(word, nullptr, 0)); }
+
 std::string comment_of(const std::string& line) {
     const size_t at = line.find("   # ");
     return at == std::string::npos ? "" : line.substr(at + 5);
@@ -77,11 +93,11 @@ protected:
         return run_program("boardsim/simroot", {root_ + "/" + name, line}).out;
     }
 
-    // Input 0 as the daemon reports it once it shows text (or as it last did).
-    std::string input_0_until(const std::string& text) {
+    // An input as the daemon reports it once it shows text (or as it last did).
+    std::string input_until(const std::string& text, int input = 0) {
         std::string got;
         eventually([&] {
-            const Lines lines = rigman({"--tarn_input_format", "0"}).lines;
+            const Lines lines = rigman({"--tarn_input_format", std::to_string(input)}).lines;
             got = lines.empty() ? "" : lines[0];
             return got.find(text) != std::string::npos;
         });
@@ -122,7 +138,7 @@ TEST_F(ReadmeExamples, SiminputSetsTheInputItNames) {
     ASSERT_EQ(0, run_example(example).status) << example;
     const std::string want = m[1].str() + " x " + m[2].str() + " x " + (m[3] == "interlaced" ? "1" : "0") + " x " +
                              m[4].str() + ".00";
-    EXPECT_NE(std::string::npos, input_0_until(want).find(want)) << want;
+    EXPECT_NE(std::string::npos, input_until(want).find(want)) << want;
 }
 
 TEST_F(ReadmeExamples, TheDecodersFilesOfAWren8TviRootAreReadAsTheReadmeSays) {
@@ -147,22 +163,35 @@ TEST_F(ReadmeExamples, TheDecodersFilesOfAWren8TviRootAreReadAsTheReadmeSays) {
                   rigman({"--tarn_input_format", std::to_string(input)}).lines);
 
     // Each mode the README names, on input 0 (chip 0, channel 0) with its camera connected.
-    int named = 0;
+    std::map<int, std::string> formats;  // mode: the format the daemon reports
     const std::regex mode(R"((\d) is (\d+) x (\d+) at (\d+))");
-    for (std::sregex_iterator it(text.begin(), text.end(), mode), end; it != end; ++it, ++named) {
+    for (std::sregex_iterator it(text.begin(), text.end(), mode), end; it != end; ++it) {
         boardsim::write_file(modes, (*it)[1].str() + "\n");
         boardsim::write_file(losses, "0\n");
         const std::string want = (*it)[2].str() + " x " + (*it)[3].str() + " x 0 x " + (*it)[4].str() + ".00";
-        EXPECT_NE(std::string::npos, input_0_until(want).find(want)) << it->str();
+        formats[std::stoi((*it)[1])] = want;
+        EXPECT_NE(std::string::npos, input_until(want).find(want)) << it->str();
     }
-    EXPECT_EQ(6, named);
+    EXPECT_EQ(6u, formats.size());
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"((\d) and (\d) are no signal)"))) << text;
     for (int k : {1, 2}) {
         boardsim::write_file(modes, "0\n");
-        input_0_until("1280 x 720");
+        input_until("1280 x 720");
         boardsim::write_file(modes, m[k].str() + "\n");
-        EXPECT_EQ("INFO[RIGMAN]: CH00: NO SIGNAL", input_0_until("NO SIGNAL")) << m[k];
+        EXPECT_EQ("INFO[RIGMAN]: CH00: NO SIGNAL", input_until("NO SIGNAL")) << m[k];
     }
+
+    // A word after 0X, and lines that end in CR LF: chip 0's first word is
+    // input 0, its last (before the CR) input 3.
+    const std::vector<std::string> hex = statement(text, R"(hex after `0x` or `0X` \(`0x\w+`, `(0X\w+)`\))");
+    ASSERT_EQ(2u, hex.size());
+    statement(text, "a line may end in CR LF");
+    boardsim::write_file(modes, hex[1] + " 7 7 " + hex[1] + "\r\n7 7 7 7\r\n");
+    boardsim::write_file(losses, "0 1 1 0\r\n1 1 1 1\r\n");
+    const std::string want = formats[number(hex[1]) & 7];
+    ASSERT_FALSE(want.empty()) << hex[1];
+    for (int input : {0, 3}) EXPECT_NE(std::string::npos, input_until(want, input).find(want)) << input;
+    EXPECT_EQ("INFO[RIGMAN]: CH01: NO SIGNAL", input_until("NO SIGNAL", 1));
 }
 
 // The lines that the README says are served as another, or get code 0, made
@@ -184,6 +213,38 @@ TEST_F(ReadmeExamples, SimrootMakesTheBoardALineIsIdentifiedAs) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(stops where no code is decided \(`(\w+)`, `(\w+)`\))"))) << text;
     for (int k : {1, 2}) EXPECT_EQ("board 0x00000000", code_of("none" + std::to_string(k), m[k])) << m[k];
+}
+
+
+// simroot leaves a directory that holds files as it is; an empty one it takes.
+TEST_F(ReadmeExamples, SimrootRefusesADirectoryThatHoldsFiles) {
+    const std::vector<std::string> said = statement(
+        paragraph("A root is made with"),
+        R"re(simroot refuses a DIR that exists and is not empty: it prints "([^"]+)" on standard error, changes nothing there and ends with status (\d+))re");
+    ASSERT_EQ(3u, said.size());
+    namespace fs = std::filesystem;
+    const std::string dir = root_ + "/taken";
+    fs::create_directory(dir);
+    boardsim::write_file(dir + "/keep", "kept\n");
+    // Standard error alone.
+    std::vector<std::string> words = {"/bin/sh", "-c", "exec \"$@\" 2>&1 >/dev/null", "sh"};
+    for (const std::string& w : program_command("boardsim/simroot", {dir, "WREN4HDMI_V14"})) words.push_back(w);
+    const ProgramRun run = run_command(words);
+    std::string refusal = said[1];
+    refusal.replace(refusal.find("PROGRAM"), 7, program_path("boardsim/simroot"));
+    refusal.replace(refusal.find("DIR"), 3, dir);
+    EXPECT_EQ(std::stoi(said[2]), run.status);
+    EXPECT_EQ(refusal + "\n", run.out);
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(dir)) entries.push_back(e.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"keep"}, entries);
+    std::string kept;
+    EXPECT_TRUE(boardsim::read_file(dir + "/keep", &kept));
+    EXPECT_EQ("kept\n", kept);
+
+    fs::create_directory(root_ + "/empty");
+    EXPECT_EQ(0, run_program("boardsim/simroot", {root_ + "/empty", "WREN4HDMI_V14"}).status);
+    EXPECT_TRUE(fs::exists(root_ + "/empty/etc/board_info"));
 }
 
 }  // namespace
