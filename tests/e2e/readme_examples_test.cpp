@@ -3,18 +3,23 @@
 // programs, other commands through the shell), and the effect that the README
 // states checked: pinpoke driving, reading and seeing a raised input,
 // siminput, the WREN8TVI_V10 decoders' files that simroot writes, the board
-// each example line is served as, and simroot on a directory that holds
-// files.
+// each example line is served as, simroot on a directory that holds files,
+// numbers cut to a byte, an empty polling period, and the OLED commands on a
+// board without the panel.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
 
+#include "boardsim/backdoor.h"
 #include "boardsim/gpio_backdoor.h"
+#include "boardsim/mcu_backdoor.h"
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
 #include "readme.h"
+#include "register_changes.h"
 #include "sim_test.h"
 
 namespace {
@@ -245,6 +250,118 @@ TEST_F(ReadmeExamples, SimrootRefusesADirectoryThatHoldsFiles) {
     fs::create_directory(root_ + "/empty");
     EXPECT_EQ(0, run_program("boardsim/simroot", {root_ + "/empty", "WREN4HDMI_V14"}).status);
     EXPECT_TRUE(fs::exists(root_ + "/empty/etc/board_info"));
+}
+
+// The README's examples of numbers that go to the board as one byte, each run
+// as it stands ("..." filled in) on a board whose register file and kept bytes
+// are known: the answer, the MCU's whole register file or its kept bytes after
+// it, and the transfers the command made.
+TEST_F(ReadmeExamples, NumbersForOneByteKeepTheirLowEightBits) {
+    const std::string text = paragraph("A number that goes to the board as one byte");
+    start_daemon({"TARN_RIGMAN_POLLING_DURATION=60000"});  // the register file changes under no tick
+    ASSERT_EQ(0, rigman({"--board_type"}).status);
+    char frame[64];
+    auto register_write = [&](const std::vector<std::string>& args, int reg, int value, const std::string& answer) {
+        fill_mcu_registers();
+        boardsim::clear_trace();
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = " + answer}, rigman(args).lines) << args[1];
+        EXPECT_EQ((RegisterChanges{{reg, static_cast<uint8_t>(value)}}), mcu_register_changes()) << args[1];
+        // Its writes to the register file: the register, then the byte (the others read).
+        Lines writes;
+        for (const std::string& l : with_prefix(transfers_of(boardsim::trace_lines(), "0x64"), "i2c w "))
+            if (l.size() > sizeof "i2c w 0x64 00" - 1) writes.push_back(l);
+        snprintf(frame, sizeof frame, "i2c w 0x64 %02X %02X", reg, value);
+        EXPECT_EQ(Lines{frame}, writes) << args[1];
+    };
+
+    std::vector<std::string> w = statement(text, R"(`--xxx_mcu_write (\S+) (\S+)` writes (\d+) and answers (-?\d+))");
+    ASSERT_EQ(5u, w.size());
+    register_write({"--xxx_mcu_write", w[1], w[2]}, number(w[1]), std::stoi(w[3]), w[4]);
+    w = statement(text, R"(`--xxx_mcu_write (\S+) (\S+)` writes register (0x[0-9A-F]+))");
+    ASSERT_EQ(4u, w.size());
+    register_write({"--xxx_mcu_write", w[1], w[2]}, number(w[3]), number(w[2]), "0");
+
+    const std::vector<std::string> stored = statement(text, R"(`--xxx_mcu_set_storage (\S+) \.\.\.` stores (0x[0-9A-F]+))");
+    ASSERT_EQ(3u, stored.size());
+    boardsim::clear_trace();
+    std::vector<std::string> args = {"--xxx_mcu_set_storage", stored[1]};
+    std::vector<uint8_t> kept = {static_cast<uint8_t>(number(stored[2]))};
+    for (int i = 1; i < 12; ++i) {
+        args.push_back(std::to_string(i));
+        kept.push_back(static_cast<uint8_t>(i));
+    }
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: xxx_mcu_set_storage success"}, rigman(args).lines);
+    EXPECT_EQ(kept, boardsim::mcu_storage());
+    EXPECT_EQ(Lines{"i2c w 0x66 AA 12 37 " + stored[2].substr(2) + " 01 02 03 04 05 06 07 08 09 0A 0B"},
+              transfers_of(boardsim::trace_lines(), "0x66"));
+
+    // The MCU itself answers its identification at sub-device 0x55.
+    const std::vector<std::string> device = statement(text, R"(`--mcu_i2c_access (\S+) \.\.\.` talks to sub-device (0x[0-9A-F]+))");
+    ASSERT_EQ(3u, device.size());
+    Lines answers[2], frames[2];
+    for (int i = 0; i < 2; ++i) {
+        boardsim::clear_trace();
+        answers[i] = rigman({"--mcu_i2c_access", i == 0 ? device[1] : device[2], "7", "0x12", "0x34", "0x57"}).lines;
+        frames[i] = transfers_of(boardsim::trace_lines(), "0x66");
+    }
+    EXPECT_EQ((Lines{"INFO[RIGMAN]: flags = 0", "INFO[RIGMAN]: [ 0x4D 0x43 0x03 0x00 0x00 0x00 0x00 ]"}), answers[1]);
+    EXPECT_EQ(answers[1], answers[0]);
+    snprintf(frame, sizeof frame, "i2c w 0x66 %02X 07 12 34 57", number(device[2]) << 1 | 1);
+    EXPECT_EQ((Lines{frame, "i2c r 0x66 4D 43 03 00 00 00 00"}), frames[0]);
+    EXPECT_EQ(frames[1], frames[0]);
+
+    const std::vector<std::string> hwver = statement(text, R"(`--mcu_set_hwver (\S+) (\S+)` reads back (\d+)\.(\d+))");
+    ASSERT_EQ(5u, hwver.size());
+    boardsim::clear_trace();
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, rigman({"--mcu_set_hwver", hwver[1], hwver[2]}).lines);
+    const std::vector<uint8_t> version = {static_cast<uint8_t>(std::stoi(hwver[3])),
+                                          static_cast<uint8_t>(std::stoi(hwver[4]))};
+    EXPECT_EQ(version, boardsim::mcu_hardware_version());
+    snprintf(frame, sizeof frame, "i2c w 0x66 AA 12 36 %02X %02X", version[0], version[1]);
+    EXPECT_EQ(Lines{frame}, transfers_of(boardsim::trace_lines(), "0x66"));
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = " + hwver[3] + "." + hwver[4]}, rigman({"--mcu_hwver"}).lines);
+}
+
+// TARN_RIGMAN_POLLING_DURATION set but empty: refused with the warning, and
+// the daemon polls at the period the table names.
+TEST_F(ReadmeExamples, AnEmptyPollingPeriodIsRefused) {
+    const std::vector<std::string> row = statement(
+        readme(),
+        R"(a value outside 1 to (\d+) is refused with a warning in its log, and (\d+) is used; an empty value is read as (\d+) and refused so;)");
+    ASSERT_EQ(4u, row.size());
+    start_daemon({"TARN_RIGMAN_POLLING_DURATION="});
+    EXPECT_TRUE(daemon_logged("WARN[RIGMAN]: polling_duration(N): TARN_RIGMAN_POLLING_DURATION = " + row[3] +
+                              " refused: not 1 to " + row[1] + " ms; " + row[2] + " used"))
+        << ::testing::PrintToString(daemon_log());
+    EXPECT_TRUE(daemon_logged("DEBUG[RIGMAN]: TARN_RIGMAN_POLLING_DURATION = " + row[2]));
+    // Four ticks more, whenever in a period they are counted from, take at least three periods.
+    watch_ticks();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ticks_pass(4));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(took.count(), 3 * std::stoi(row[2]));
+}
+
+
+// The OLED commands on a board without the panel: error lines only, among
+// them one of the two failures the README names.
+TEST_F(ReadmeExamples, OledCommandsOfABoardWithoutThePanelPrintErrorLines) {
+    const std::vector<std::string> said = statement(
+        paragraph("The client's commands, one per run"),
+        R"re(the client prints error lines instead of an answer: its goodbye's failed write \("(write failed), \.\.\. (err=\d+)"\), or, when the connection was reset first, a failed read \("(read failed), \.\.\. (err=\d+)"\))re");
+    ASSERT_EQ(5u, said.size());
+    start_daemon();
+    auto names = [&](const std::string& line, int k) {
+        return line.find(said[k] + ", ") != std::string::npos && line.size() >= said[k + 1].size() &&
+               line.compare(line.size() - said[k + 1].size(), said[k + 1].size(), said[k + 1]) == 0;
+    };
+    for (const char* option : {"--xxx_oled_set_property", "--xxx_oled_get_property"}) {
+        const Lines lines = rigman({option, "2", "0", "1"}).lines;
+        EXPECT_EQ(lines.size(), count_prefix(lines, "ERROR[")) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return names(l, 1) || names(l, 3); }))
+            << ::testing::PrintToString(lines);
+    }
 }
 
 }  // namespace
