@@ -2,16 +2,24 @@
 // stand (the example root replaced by the test's, build/sim/ by this build's
 // programs, other commands through the shell), and the effect that the README
 // states checked: pinpoke driving, reading and seeing a raised input,
-// siminput, the WREN8TVI_V10 decoders' files that simroot writes, and the
-// board each example line is served as.
+// siminput, the WREN8TVI_V10 decoders' files that simroot writes, the board
+// each example line is served as, simroot on a directory that holds files,
+// numbers cut to a byte, an empty polling period, and the OLED commands on a
+// board without the panel.
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 
+#include "boardsim/backdoor.h"
 #include "boardsim/gpio_backdoor.h"
+#include "boardsim/mcu_backdoor.h"
 #include "boardsim/sim_root.h"
 #include "daemon_fixture.h"
 #include "readme.h"
+#include "register_changes.h"
 #include "sim_test.h"
 
 namespace {
@@ -45,6 +53,19 @@ std::string paragraph(const std::string& lead) {
     return found;
 }
 
+// The groups of pattern's first match in text (the whole match first);
+// none, and a failure, when it does not match.
+std::vector<std::string> statement(const std::string& text, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern))) {
+        ADD_FAILURE() << pattern << "\nnot in: " << text;
+        return {};
+    }
+    return std::vector<std::string>(m.begin(), m.end());
+}
+
+int number(const std::string& word) { return static_cast<int>(std::stoul(word, nullptr, 0)); }
+
 std::string comment_of(const std::string& line) {
     const size_t at = line.find("   # ");
     return at == std::string::npos ? "" : line.substr(at + 5);
@@ -77,11 +98,11 @@ protected:
         return run_program("boardsim/simroot", {root_ + "/" + name, line}).out;
     }
 
-    // Input 0 as the daemon reports it once it shows text (or as it last did).
-    std::string input_0_until(const std::string& text) {
+    // An input as the daemon reports it once it shows text (or as it last did).
+    std::string input_until(const std::string& text, int input = 0) {
         std::string got;
         eventually([&] {
-            const Lines lines = rigman({"--tarn_input_format", "0"}).lines;
+            const Lines lines = rigman({"--tarn_input_format", std::to_string(input)}).lines;
             got = lines.empty() ? "" : lines[0];
             return got.find(text) != std::string::npos;
         });
@@ -122,7 +143,7 @@ TEST_F(ReadmeExamples, SiminputSetsTheInputItNames) {
     ASSERT_EQ(0, run_example(example).status) << example;
     const std::string want = m[1].str() + " x " + m[2].str() + " x " + (m[3] == "interlaced" ? "1" : "0") + " x " +
                              m[4].str() + ".00";
-    EXPECT_NE(std::string::npos, input_0_until(want).find(want)) << want;
+    EXPECT_NE(std::string::npos, input_until(want).find(want)) << want;
 }
 
 TEST_F(ReadmeExamples, TheDecodersFilesOfAWren8TviRootAreReadAsTheReadmeSays) {
@@ -147,22 +168,35 @@ TEST_F(ReadmeExamples, TheDecodersFilesOfAWren8TviRootAreReadAsTheReadmeSays) {
                   rigman({"--tarn_input_format", std::to_string(input)}).lines);
 
     // Each mode the README names, on input 0 (chip 0, channel 0) with its camera connected.
-    int named = 0;
+    std::map<int, std::string> formats;  // mode: the format the daemon reports
     const std::regex mode(R"((\d) is (\d+) x (\d+) at (\d+))");
-    for (std::sregex_iterator it(text.begin(), text.end(), mode), end; it != end; ++it, ++named) {
+    for (std::sregex_iterator it(text.begin(), text.end(), mode), end; it != end; ++it) {
         boardsim::write_file(modes, (*it)[1].str() + "\n");
         boardsim::write_file(losses, "0\n");
         const std::string want = (*it)[2].str() + " x " + (*it)[3].str() + " x 0 x " + (*it)[4].str() + ".00";
-        EXPECT_NE(std::string::npos, input_0_until(want).find(want)) << it->str();
+        formats[std::stoi((*it)[1])] = want;
+        EXPECT_NE(std::string::npos, input_until(want).find(want)) << it->str();
     }
-    EXPECT_EQ(6, named);
+    EXPECT_EQ(6u, formats.size());
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"((\d) and (\d) are no signal)"))) << text;
     for (int k : {1, 2}) {
         boardsim::write_file(modes, "0\n");
-        input_0_until("1280 x 720");
+        input_until("1280 x 720");
         boardsim::write_file(modes, m[k].str() + "\n");
-        EXPECT_EQ("INFO[RIGMAN]: CH00: NO SIGNAL", input_0_until("NO SIGNAL")) << m[k];
+        EXPECT_EQ("INFO[RIGMAN]: CH00: NO SIGNAL", input_until("NO SIGNAL")) << m[k];
     }
+
+    // A word after 0X, and lines that end in CR LF: chip 0's first word is
+    // input 0, its last (before the CR) input 3.
+    const std::vector<std::string> hex = statement(text, R"(hex after `0x` or `0X` \(`0x\w+`, `(0X\w+)`\))");
+    ASSERT_EQ(2u, hex.size());
+    statement(text, "a line may end in CR LF");
+    boardsim::write_file(modes, hex[1] + " 7 7 " + hex[1] + "\r\n7 7 7 7\r\n");
+    boardsim::write_file(losses, "0 1 1 0\r\n1 1 1 1\r\n");
+    const std::string want = formats[number(hex[1]) & 7];
+    ASSERT_FALSE(want.empty()) << hex[1];
+    for (int input : {0, 3}) EXPECT_NE(std::string::npos, input_until(want, input).find(want)) << input;
+    EXPECT_EQ("INFO[RIGMAN]: CH01: NO SIGNAL", input_until("NO SIGNAL", 1));
 }
 
 // The lines that the README says are served as another, or get code 0, made
@@ -184,6 +218,150 @@ TEST_F(ReadmeExamples, SimrootMakesTheBoardALineIsIdentifiedAs) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(stops where no code is decided \(`(\w+)`, `(\w+)`\))"))) << text;
     for (int k : {1, 2}) EXPECT_EQ("board 0x00000000", code_of("none" + std::to_string(k), m[k])) << m[k];
+}
+
+
+// simroot leaves a directory that holds files as it is; an empty one it takes.
+TEST_F(ReadmeExamples, SimrootRefusesADirectoryThatHoldsFiles) {
+    const std::vector<std::string> said = statement(
+        paragraph("A root is made with"),
+        R"re(simroot refuses a DIR that exists and is not empty: it prints "([^"]+)" on standard error, changes nothing there and ends with status (\d+))re");
+    ASSERT_EQ(3u, said.size());
+    namespace fs = std::filesystem;
+    const std::string dir = root_ + "/taken";
+    fs::create_directory(dir);
+    boardsim::write_file(dir + "/keep", "kept\n");
+    // Standard error alone.
+    std::vector<std::string> words = {"/bin/sh", "-c", "exec \"$@\" 2>&1 >/dev/null", "sh"};
+    for (const std::string& w : program_command("boardsim/simroot", {dir, "WREN4HDMI_V14"})) words.push_back(w);
+    const ProgramRun run = run_command(words);
+    std::string refusal = said[1];
+    refusal.replace(refusal.find("PROGRAM"), 7, program_path("boardsim/simroot"));
+    refusal.replace(refusal.find("DIR"), 3, dir);
+    EXPECT_EQ(std::stoi(said[2]), run.status);
+    EXPECT_EQ(refusal + "\n", run.out);
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(dir)) entries.push_back(e.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"keep"}, entries);
+    std::string kept;
+    EXPECT_TRUE(boardsim::read_file(dir + "/keep", &kept));
+    EXPECT_EQ("kept\n", kept);
+
+    fs::create_directory(root_ + "/empty");
+    EXPECT_EQ(0, run_program("boardsim/simroot", {root_ + "/empty", "WREN4HDMI_V14"}).status);
+    EXPECT_TRUE(fs::exists(root_ + "/empty/etc/board_info"));
+}
+
+// The README's examples of numbers that go to the board as one byte, each run
+// as it stands ("..." filled in) on a board whose register file and kept bytes
+// are known: the answer, the MCU's whole register file or its kept bytes after
+// it, and the transfers the command made.
+TEST_F(ReadmeExamples, NumbersForOneByteKeepTheirLowEightBits) {
+    const std::string text = paragraph("A number that goes to the board as one byte");
+    start_daemon({"TARN_RIGMAN_POLLING_DURATION=60000"});  // the register file changes under no tick
+    ASSERT_EQ(0, rigman({"--board_type"}).status);
+    char frame[64];
+    auto register_write = [&](const std::vector<std::string>& args, int reg, int value, const std::string& answer) {
+        fill_mcu_registers();
+        boardsim::clear_trace();
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = " + answer}, rigman(args).lines) << args[1];
+        EXPECT_EQ((RegisterChanges{{reg, static_cast<uint8_t>(value)}}), mcu_register_changes()) << args[1];
+        // Its writes to the register file: the register, then the byte (the others read).
+        Lines writes;
+        for (const std::string& l : with_prefix(transfers_of(boardsim::trace_lines(), "0x64"), "i2c w "))
+            if (l.size() > sizeof "i2c w 0x64 00" - 1) writes.push_back(l);
+        snprintf(frame, sizeof frame, "i2c w 0x64 %02X %02X", reg, value);
+        EXPECT_EQ(Lines{frame}, writes) << args[1];
+    };
+
+    std::vector<std::string> w = statement(text, R"(`--xxx_mcu_write (\S+) (\S+)` writes (\d+) and answers (-?\d+))");
+    ASSERT_EQ(5u, w.size());
+    register_write({"--xxx_mcu_write", w[1], w[2]}, number(w[1]), std::stoi(w[3]), w[4]);
+    w = statement(text, R"(`--xxx_mcu_write (\S+) (\S+)` writes register (0x[0-9A-F]+))");
+    ASSERT_EQ(4u, w.size());
+    register_write({"--xxx_mcu_write", w[1], w[2]}, number(w[3]), number(w[2]), "0");
+
+    const std::vector<std::string> stored = statement(text, R"(`--xxx_mcu_set_storage (\S+) \.\.\.` stores (0x[0-9A-F]+))");
+    ASSERT_EQ(3u, stored.size());
+    boardsim::clear_trace();
+    std::vector<std::string> args = {"--xxx_mcu_set_storage", stored[1]};
+    std::vector<uint8_t> kept = {static_cast<uint8_t>(number(stored[2]))};
+    for (int i = 1; i < 12; ++i) {
+        args.push_back(std::to_string(i));
+        kept.push_back(static_cast<uint8_t>(i));
+    }
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: xxx_mcu_set_storage success"}, rigman(args).lines);
+    EXPECT_EQ(kept, boardsim::mcu_storage());
+    EXPECT_EQ(Lines{"i2c w 0x66 AA 12 37 " + stored[2].substr(2) + " 01 02 03 04 05 06 07 08 09 0A 0B"},
+              transfers_of(boardsim::trace_lines(), "0x66"));
+
+    // The MCU itself answers its identification at sub-device 0x55.
+    const std::vector<std::string> device = statement(text, R"(`--mcu_i2c_access (\S+) \.\.\.` talks to sub-device (0x[0-9A-F]+))");
+    ASSERT_EQ(3u, device.size());
+    Lines answers[2], frames[2];
+    for (int i = 0; i < 2; ++i) {
+        boardsim::clear_trace();
+        answers[i] = rigman({"--mcu_i2c_access", i == 0 ? device[1] : device[2], "7", "0x12", "0x34", "0x57"}).lines;
+        frames[i] = transfers_of(boardsim::trace_lines(), "0x66");
+    }
+    EXPECT_EQ((Lines{"INFO[RIGMAN]: flags = 0", "INFO[RIGMAN]: [ 0x4D 0x43 0x03 0x00 0x00 0x00 0x00 ]"}), answers[1]);
+    EXPECT_EQ(answers[1], answers[0]);
+    snprintf(frame, sizeof frame, "i2c w 0x66 %02X 07 12 34 57", number(device[2]) << 1 | 1);
+    EXPECT_EQ((Lines{frame, "i2c r 0x66 4D 43 03 00 00 00 00"}), frames[0]);
+    EXPECT_EQ(frames[1], frames[0]);
+
+    const std::vector<std::string> hwver = statement(text, R"(`--mcu_set_hwver (\S+) (\S+)` reads back (\d+)\.(\d+))");
+    ASSERT_EQ(5u, hwver.size());
+    boardsim::clear_trace();
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: flags = 0"}, rigman({"--mcu_set_hwver", hwver[1], hwver[2]}).lines);
+    const std::vector<uint8_t> version = {static_cast<uint8_t>(std::stoi(hwver[3])),
+                                          static_cast<uint8_t>(std::stoi(hwver[4]))};
+    EXPECT_EQ(version, boardsim::mcu_hardware_version());
+    snprintf(frame, sizeof frame, "i2c w 0x66 AA 12 36 %02X %02X", version[0], version[1]);
+    EXPECT_EQ(Lines{frame}, transfers_of(boardsim::trace_lines(), "0x66"));
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: hwver = " + hwver[3] + "." + hwver[4]}, rigman({"--mcu_hwver"}).lines);
+}
+
+// TARN_RIGMAN_POLLING_DURATION set but empty: refused with the warning, and
+// the daemon polls at the period the table names.
+TEST_F(ReadmeExamples, AnEmptyPollingPeriodIsRefused) {
+    const std::vector<std::string> row = statement(
+        readme(),
+        R"(a value outside 1 to (\d+) is refused with a warning in its log, and (\d+) is used; an empty value is read as (\d+) and refused so;)");
+    ASSERT_EQ(4u, row.size());
+    start_daemon({"TARN_RIGMAN_POLLING_DURATION="});
+    EXPECT_TRUE(daemon_logged("WARN[RIGMAN]: polling_duration(N): TARN_RIGMAN_POLLING_DURATION = " + row[3] +
+                              " refused: not 1 to " + row[1] + " ms; " + row[2] + " used"))
+        << ::testing::PrintToString(daemon_log());
+    EXPECT_TRUE(daemon_logged("DEBUG[RIGMAN]: TARN_RIGMAN_POLLING_DURATION = " + row[2]));
+    // Four ticks more, whenever in a period they are counted from, take at least three periods.
+    watch_ticks();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ticks_pass(4));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(took.count(), 3 * std::stoi(row[2]));
+}
+
+
+// The OLED commands on a board without the panel: error lines only, among
+// them one of the two failures the README names.
+TEST_F(ReadmeExamples, OledCommandsOfABoardWithoutThePanelPrintErrorLines) {
+    const std::vector<std::string> said = statement(
+        paragraph("The client's commands, one per run"),
+        R"re(the client prints error lines instead of an answer: its goodbye's failed write \("(write failed), \.\.\. (err=\d+)"\), or, when the connection was reset first, a failed read \("(read failed), \.\.\. (err=\d+)"\))re");
+    ASSERT_EQ(5u, said.size());
+    start_daemon();
+    auto names = [&](const std::string& line, int k) {
+        return line.find(said[k] + ", ") != std::string::npos && line.size() >= said[k + 1].size() &&
+               line.compare(line.size() - said[k + 1].size(), said[k + 1].size(), said[k + 1]) == 0;
+    };
+    for (const char* option : {"--xxx_oled_set_property", "--xxx_oled_get_property"}) {
+        const Lines lines = rigman({option, "2", "0", "1"}).lines;
+        EXPECT_EQ(lines.size(), count_prefix(lines, "ERROR[")) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return names(l, 1) || names(l, 3); }))
+            << ::testing::PrintToString(lines);
+    }
 }
 
 }  // namespace
