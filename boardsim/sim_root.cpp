@@ -192,13 +192,24 @@ void remove_state(const std::string& rel) {
 }
 
 bool read_file(const std::string& path, std::string* out) {
-    FILE* f = fopen(path.c_str(), "rbe");
-    if (!f) return false;
+    // Opened without waiting: a FIFO put there (a script feeding it) never
+    // holds the reader in open, and, like a device, it is no file to read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
     out->clear();
     char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-    fclose(f);
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out->append(buf, (size_t)n);
+    }
+    close(fd);
     return true;
 }
 

@@ -83,7 +83,9 @@ private:
     T* ptr_ = nullptr;
 };
 
-// Whole-file helpers for small text state; write_file makes the parent
+// Whole-file helpers for small text state. read_file reads a regular file
+// only, and never waits in open: anything else (a FIFO, a device, a
+// directory) is false, as a missing file is. write_file makes the parent
 // directories.
 bool read_file(const std::string& path, std::string* out);
 bool write_file(const std::string& path, const std::string& data);

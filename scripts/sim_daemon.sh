@@ -8,10 +8,11 @@ RIGMAN=$SIM_BUILD/rigman/rigman
 SIMROOT=$SIM_BUILD/boardsim/simroot
 SIMINPUT=$SIM_BUILD/boardsim/siminput
 
-# A fresh simulated root for board line $1 and optional sub-board line $2,
-# fitted as that board is; exported as RIGMAN_SIM_ROOT.
+# A fresh simulated root (a new directory in $TMPDIR, else /tmp) for board
+# line $1 and optional sub-board line $2, fitted as that board is; exported as
+# RIGMAN_SIM_ROOT.
 sim_board() {
-    RIGMAN_SIM_ROOT=$(mktemp -d /tmp/rigman-sim.XXXXXX)
+    RIGMAN_SIM_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/rigman-sim.XXXXXX")
     export RIGMAN_SIM_ROOT
     "$SIMROOT" "$RIGMAN_SIM_ROOT" "$@" >/dev/null
 }
@@ -24,8 +25,15 @@ sim_input() {
 
 # The pid of the process that listens on the daemon's socket.
 daemon_pid() {
-    local sock="$RIGMAN_SIM_ROOT/var/rigman_mq" inode fd
-    inode=$(awk -v p="$sock" '$8 == p && $4 == "00010000" { print $7; exit }' /proc/net/unix)
+    local inode fd
+    # A socket's path is the rest of its line after seven fields, blanks and
+    # all; it comes through the environment, as awk -v would read its
+    # backslashes as escapes.
+    inode=$(SOCK="$RIGMAN_SIM_ROOT/var/rigman_mq" awk '$4 == "00010000" {
+        path = $0
+        sub(/^[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ /, "", path)
+        if (path == ENVIRON["SOCK"]) { print $7; exit }
+    }' /proc/net/unix)
     [ -n "$inode" ] || return 1
     fd=$(find /proc/[0-9]*/fd -maxdepth 1 -lname "socket:\[$inode\]" 2>/dev/null | head -n 1)
     [ -n "$fd" ] || return 1

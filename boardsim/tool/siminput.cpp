@@ -2,8 +2,10 @@
 // of a board input (0 to 3) on the root RIGMAN_SIM_ROOT, else the build's
 // default, taken or refused as every program takes it: lines per field,
 // width, rate, flags (bit 0 interlaced, bit 1 rate x 1000/1001); all zero is
-// no signal. A running daemon sees it at its next poll. A board that reads
-// its inputs from elsewhere is refused, its root left as it is.
+// no signal. A running daemon sees it at its next poll. A root without a
+// board file, and a board that reads its inputs from elsewhere, are refused
+// and left as they are; the refusal prints the root or the board line with
+// control bytes as \xNN.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@
 #include "TARNBoardInfo.h"
 #include "boardsim/mcu_backdoor.h"
 #include "boardsim/sim_root.h"
+#include "printable_text.h"
 
 extern int TARN_LOG_LEVEL;
 
@@ -35,14 +38,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!boardsim::root_fits(argv[0], boardsim::root_name())) return 1;
+    std::string lines;
+    if (!boardsim::read_file(boardsim::host_path("/etc/board_info"), &lines)) {
+        fprintf(stderr, "%s: the root %s has no board file (/etc/board_info)\n", argv[0],
+                ZzUtils::printable(boardsim::root().c_str()).c_str());
+        return 1;
+    }
     // The root's board, as the programs read it from its lines.
     TARN_LOG_LEVEL = 9;  // quiet
     __tarn_boardinfo__::_init_();
     if (!boardsim::board_reads_seeded_inputs(TARN_BOARD_TYPE)) {
-        std::string lines;
-        boardsim::read_file(boardsim::host_path("/etc/board_info"), &lines);
         fprintf(stderr, "%s: the board %s does not read its inputs where siminput sets them\n", argv[0],
-                lines.substr(0, lines.find('\n')).c_str());
+                ZzUtils::printable(lines.substr(0, lines.find('\n')).c_str()).c_str());
         return 1;
     }
     boardsim::seed_input_resolution((unsigned)v[0], (uint16_t)v[1], (uint16_t)v[2], (uint8_t)v[3], (uint8_t)v[4]);

@@ -6,13 +6,15 @@
 #include "edid_ports.h"
 #include "maintenance_files.h"
 #include "mcu_transfers.h"
-#include "peer_text.h"
+#include "printable_text.h"
 #include "s_mcu.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
 #include "log_printers.h"
 
 namespace __rigman_detail__ {
+
+using ZzUtils::printable;
 
 namespace {
 

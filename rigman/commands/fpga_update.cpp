@@ -11,13 +11,15 @@
 #include "maintenance_files.h"
 #include "mcu_firmware.h"
 #include "mcu_transfers.h"
-#include "peer_text.h"
+#include "printable_text.h"
 #include "platform.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
 #include "log_printers.h"
 
 namespace __rigman_detail__ {
+
+using ZzUtils::printable;
 
 namespace {
 

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include "board_command.h"
-#include "peer_text.h"
+#include "printable_text.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
 #include "log_printers.h"
 
 namespace __rigman_detail__ {
+
+using ZzUtils::printable;
 
 bool put_request_path(char* field, const char* path) {
     // The daemon runs in a directory of its own: a relative path is the

@@ -8,13 +8,15 @@
 #include "maintenance_files.h"
 #include "mcu_firmware.h"
 #include "mcu_transfers.h"
-#include "peer_text.h"
+#include "printable_text.h"
 #include "s_mcu.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
 #include "log_printers.h"
 
 namespace __rigman_detail__ {
+
+using ZzUtils::printable;
 
 unsigned char UpdateAP_Tx[64];
 unsigned char UpdateAP_Rx[64];

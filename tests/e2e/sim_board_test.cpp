@@ -292,6 +292,14 @@ bool nothing_left_running() {
     return all_ended;
 }
 
+// What names a root that the scripts made: a new directory in the test's
+// TMPDIR.
+std::regex script_root() {
+    const char* tmp = getenv("TMPDIR");
+    const std::string dir = tmp && *tmp ? tmp : "/tmp";
+    return std::regex(std::regex_replace(dir, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + R"(/rigman-sim\.\w+)");
+}
+
 // Whether the scripts can run here: on the host's own build, with the daemon
 // this process's to reap.
 std::string why_scripts_cannot_run(bool can_reap) {
@@ -318,7 +326,7 @@ TEST_F(SimBoard, TheScriptRefusesABoardTheDaemonDoesNotServe) {
         EXPECT_TRUE(std::regex_search(run.out, std::regex("\\b" + c.line + "\\b"))) << run.out;
         EXPECT_TRUE(nothing_left_running()) << c.line;
         std::smatch named;
-        ASSERT_TRUE(std::regex_search(run.out, named, std::regex("/tmp/rigman-sim\\.\\w+"))) << run.out;
+        ASSERT_TRUE(std::regex_search(run.out, named, script_root())) << run.out;
         EXPECT_FALSE(fs::exists(named.str())) << named.str();
         fs::remove_all(named.str());
     }
@@ -448,7 +456,8 @@ endforeach()
     // stopped and the root removed when the test ends.
     std::pair<pid_t, std::string> served(const ScriptRun& run) {
         std::smatch m;
-        if (!std::regex_search(run.out, m, std::regex(R"(as pid (\d+)\.\nIts simulated root: (\S+))"))) return {-1, ""};
+        if (!std::regex_search(run.out, m, std::regex(R"(as pid (\d+)\.\nIts simulated root: (.+) \(its log: )")))
+            return {-1, ""};
         served_.emplace_back(std::stoi(m[1]), m[2]);
         return served_.back();
     }
@@ -506,6 +515,68 @@ TEST_F(SimBoardScript, TheScriptShowsHowToSetAnInputOnlyWhereThatSetsIt) {
     }
 }
 
+// The lines that sim_board prints to paste work from a clone whose path holds
+// a blank and with a TMPDIR that holds one (the root in it): run by bash, they
+// point the client at the daemon, set input 0, and stop the daemon and remove
+// the root, and nothing else.
+TEST_F(SimBoardScript, ThePrintedLinesWorkFromPathsWithBlanks) {
+    const std::string why = why_scripts_cannot_run(can_reap());
+    if (!why.empty()) GTEST_SKIP() << why;
+    // The clone, as a person reaches it; its build is the tree's own.
+    const std::string clone = root_ + "/my clone";
+    fs::create_directories(clone);
+    fs::create_directory_symlink(tree_, clone + "/rigman");
+    // Unquoted, "rm -rf TMP/tmp dir/rigman-sim.X" would take TMP/tmp.
+    const std::string tmp = root_ + "/tmp dir", bystander = root_ + "/tmp/kept";
+    fs::create_directories(tmp);
+    boardsim::write_file(bystander, "");
+    const struct {
+        std::string board, code;
+        std::string reported;  // input 0 once the input line has run
+    } cases[] = {
+        {"WREN4HDMI_V14", "0x0004E138", "2,0, 1920 x 1080 x 0 x 60.00, 2 x 16 x 48000"},  // siminput in the clone
+        {"WREN8TVI_V10", "0x0004E183", "100,1, 1920 x 1080 x 0 x 30.00, 2 x 16 x 48000"},  // the decoders' files
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        ScriptRun run = finish(start_script({"setsid", "bash", clone + "/rigman/scripts/sim_board", c.board},
+                                            {"GATE=" + gate_, "TMPDIR=" + tmp}));
+        const std::pair<pid_t, std::string> daemon = served(run);
+        ASSERT_EQ(0, run.status) << run.out;
+        ASSERT_EQ(tmp + "/rigman-sim.", daemon.second.substr(0, tmp.size() + 12)) << run.out;
+        Lines pasted;  // the indented lines of what it says once it serves
+        const size_t serves = run.out.find("The daemon serves");
+        ASSERT_NE(std::string::npos, serves) << run.out;
+        for (const std::string& line : plain_lines(run.out.substr(serves)))
+            if (line.compare(0, 4, "    ") == 0) pasted.push_back(line.substr(4));
+        ASSERT_EQ(4u, pasted.size()) << run.out;  // export, client, input, stop
+        std::string named = pasted[1];  // through the clone's path, whichever way it is quoted
+        for (const char quote : {'\\', '\'', '"'})
+            named.erase(std::remove(named.begin(), named.end(), quote), named.end());
+        EXPECT_EQ(0u, named.find(clone + "/rigman/")) << pasted[1];
+
+        // Pasted into a shell of its own, in another directory, with the
+        // daemon's root named nowhere else.
+        const std::string paste = pasted[0] + "\n" + pasted[1] + "\n" + pasted[2] + "\n";
+        const std::string elsewhere = "cd '" + root_ + "'; ";
+        ProgramRun shell = run_command({"bash", "-euc", elsewhere + paste}, {"RIGMAN_SIM_ROOT"});
+        EXPECT_EQ(0, shell.status) << paste << shell.out;
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: TARN_BOARD_TYPE = " + c.code}, shell.lines) << paste;
+        const Lines want = {"INFO[RIGMAN]: CH00: " + c.reported};
+        Lines got;
+        EXPECT_TRUE(eventually([&] {
+            got = rigman({"--tarn_input_format", "0"}, {"RIGMAN_SIM_ROOT=" + daemon.second}).lines;
+            return got == want;
+        })) << ::testing::PrintToString(got);
+
+        EXPECT_EQ(0, run_command({"bash", "-euc", elsewhere + pasted[3]}).status) << pasted[3];
+        EXPECT_TRUE(eventually([&] { return ended(daemon.first); })) << pasted[3];
+        EXPECT_FALSE(fs::exists(daemon.second)) << pasted[3];
+        EXPECT_TRUE(fs::exists(bystander)) << pasted[3];
+        EXPECT_TRUE(fs::is_directory(tmp));
+    }
+}
+
 // Interrupted at each step of its start (Ctrl-C and a hang-up reach its whole
 // process group, SIGTERM the script alone), the script stops the daemon it
 // started, removes its root and says so.
@@ -531,7 +602,7 @@ TEST_F(SimBoardScript, TheScriptInterruptedWhileItStartsLeavesNothing) {
             EXPECT_TRUE(run.pipe_ended) << where;
             EXPECT_EQ(128 + s.signo, run.status) << where << run.out;
             std::smatch named;
-            ASSERT_TRUE(std::regex_search(run.out, named, std::regex("/tmp/rigman-sim\\.\\w+"))) << where << run.out;
+            ASSERT_TRUE(std::regex_search(run.out, named, script_root())) << where << run.out;
             const std::string root = named.str();
             EXPECT_FALSE(fs::exists(root)) << where;
             fs::remove_all(root);

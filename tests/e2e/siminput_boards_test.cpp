@@ -3,6 +3,7 @@
 // records, other registers, decoders) is refused with one line naming the
 // board line, and left as it was.
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +18,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// siminput run with these words: what it prints on standard output and
-// error, and its status in *status.
-Lines siminput(const std::vector<std::string>& args, const std::string& out, int* status) {
+// siminput run with these words (and these settings): what it prints on
+// standard output and error, and its status in *status.
+Lines siminput(const std::vector<std::string>& args, const std::string& out, int* status,
+               const std::vector<std::string>& env = {}) {
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const pid_t pid = start_program("boardsim/siminput", args, {"TARN_LOG_LEVEL=4"}, fd, {}, fd);
+    std::vector<std::string> settings = {"TARN_LOG_LEVEL=4"};
+    settings.insert(settings.end(), env.begin(), env.end());
+    const pid_t pid = start_program("boardsim/siminput", args, settings, fd, {}, fd);
     close(fd);
     int wait_status;
     *status = pid > 0 && reaped_within(pid, &wait_status) && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
@@ -63,6 +67,37 @@ TEST(SiminputBoards, SetsTheInputOnlyWhereTheBoardReadsIt) {
             EXPECT_EQ(before, files_under(root)) << "the root left as it was";
         }
     }
+}
+
+// A root without a board file (a directory made by hand, say) is refused
+// as such; the root and a board line reach the terminal with their control
+// bytes written as \xNN.
+TEST(SiminputBoards, RefusesARootWithoutABoardFileAndPrintsItsLinesPrintable) {
+    const std::string made = boardsim::make_root();
+    const std::string empty = made + "/by hand \x1B[2J", no_file = made + "/no board file";
+    std::filesystem::create_directories(empty);
+    std::filesystem::create_directories(no_file + "/etc");
+    boardsim::write_file(no_file + "/sim/tp2823/video_mode", "7 7 7 7\n");
+    boardsim::write_file(made + "/escape/etc/board_info", "WREN\x1B[2J4HDMI_V14\nSUB\n");
+    const struct {
+        std::string root;
+        std::string refusal;  // after "PROGRAM: "
+    } cases[] = {
+        {empty, "the root " + made + "/by hand \\x1B[2J has no board file (/etc/board_info)"},
+        {no_file, "the root " + no_file + " has no board file (/etc/board_info)"},
+        {made + "/escape", "the board WREN\\x1B[2J4HDMI_V14 does not read its inputs where siminput sets them"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        const auto before = files_under(c.root);
+        int status;
+        const Lines lines =
+            siminput({"0", "540", "1920", "30", "1"}, made + "/out", &status, {"RIGMAN_SIM_ROOT=" + c.root});
+        EXPECT_EQ(1, status);
+        EXPECT_EQ(Lines{program_path("boardsim/siminput") + ": " + c.refusal}, lines);
+        EXPECT_EQ(before, files_under(c.root)) << "the root left as it was";
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(empty)) << "nothing made in a directory without a board file";
 }
 
 }  // namespace

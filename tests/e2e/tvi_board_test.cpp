@@ -1,11 +1,17 @@
 // The TVI board end to end: the real daemon without MCU on the simulated
 // TP2823 driver, its format query and register commands through the client.
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "boardsim/backdoor.h"
 #include "boardsim/sim_root.h"
 #include "boardsim/tp2823_backdoor.h"
 #include "daemon_fixture.h"
+#include "tp2802_ioctl.h"
 
 namespace {
 
@@ -163,6 +169,54 @@ TEST_F(TviBoard, SimrootWritesTheDecoderFilesThatAPersonEdits) {
     ASSERT_TRUE(boardsim::write_file(losses, "1 1 1 1\n1 1 0 1\n1 1 1 1\n1 1 1 1\n"));
     EXPECT_EQ(reported(1, "NO SIGNAL"), format(1));
     EXPECT_EQ(reported(6, "100,1, 1920 x 1080 x 0 x 25.00, 2 x 16 x 48000"), format(6));
+}
+
+// A FIFO where the simulator reads a file (a script feeding the modes, say)
+// holds no reader in its open: the daemon reads it as a missing file, answers
+// at once, and reads the regular file put back in its place. Should a reader
+// wait in the FIFO's open, the test fails at its bound and then lets it go.
+TEST_F(TviBoard, AFifoAtADecoderOrFaultFileReadsAsMissing) {
+    const std::string camera = "100,1, 1920 x 1080 x 0 x 30.00, 2 x 16 x 48000";
+    const struct {
+        std::string file;  // under the root's sim/
+        std::string with_fifo;
+        std::function<void(const std::string& fifo)> put_back;
+        std::string put_back_reported;
+    } cases[] = {
+        // The modes missing: no camera gives a mode.
+        {"tp2823/video_mode", "NO SIGNAL",
+         [](const std::string& fifo) {
+             unlink(fifo.c_str());  // before the test process reads the decoder files itself
+             boardsim::set_tp2823_input(0, 0, 2, false);
+         },
+         camera},
+        // The fault missing: unset. Put back, the driver refuses the loss request.
+        {"faults/tp2823_ioctl_fails", camera,
+         [](const std::string&) { boardsim::set_fault("tp2823_ioctl_fails", std::to_string(tp2802::GET_VIDEO_LOSS)); },
+         "NO SIGNAL"},
+    };
+    boardsim::set_tp2823_input(0, 0, 2, false);  // input 0: 1920 x 1080 at 30
+    start_daemon();
+    auto input_0 = [&] { return rigman({"--tarn_input_format", "0"}).lines; };
+    auto reported = [](const std::string& text) { return Lines{"INFO[RIGMAN]: CH00: " + text}; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(reported(camera), input_0());
+        const std::string fifo = root_ + "/sim/" + c.file;
+        unlink(fifo.c_str());
+        std::filesystem::create_directories(std::filesystem::path(fifo).parent_path());
+        ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+        boardsim::clear_fault("tp2823_open_fails");  // the daemon reads its faults again at its next request
+        EXPECT_EQ(reported(c.with_fifo), input_0());
+
+        // A writer wakes a reader held in the FIFO's open; closed once the file
+        // is back, it ends that reader's read.
+        const int held = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        c.put_back(fifo);
+        if (held >= 0) close(held);
+        EXPECT_EQ(reported(c.put_back_reported), input_0());
+    }
+    EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: OnGetAllFormats(N): ioctl(TP2802_GET_VIDEO_LOSS) failed, err=5"));
 }
 
 TEST_F(TviBoard, MissingDriverIsReportedAndTheDaemonServes) {

@@ -1,8 +1,8 @@
-#include "peer_text.h"
+#include "printable_text.h"
 
 #include <cstdio>
 
-namespace __rigman_detail__ {
+namespace ZzUtils {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::string printable(const char* text) {
     return out;
 }
 
-}  // namespace __rigman_detail__
+}  // namespace ZzUtils

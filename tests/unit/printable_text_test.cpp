@@ -1,14 +1,14 @@
-// Peer text in the log: well-formed UTF-8 passes, controls, backslashes and
+// Text from outside, printed: well-formed UTF-8 passes, controls, backslashes and
 // malformed bytes are written as \xNN.
 #include <gtest/gtest.h>
 
-#include "peer_text.h"
+#include "printable_text.h"
 
-using __rigman_detail__::printable;
+using ZzUtils::printable;
 
 namespace {
 
-TEST(PeerText, ControlsBackslashesAndMalformedBytesAreEscaped) {
+TEST(PrintableText, ControlsBackslashesAndMalformedBytesAreEscaped) {
     const struct {
         const char* text;
         const char* logged;

@@ -1,8 +1,9 @@
-// Text that peers send (paths of maintenance requests), made safe to log.
+// Text from outside (the paths that peers send, a board file's lines) made
+// safe to log or print.
 #pragma once
 #include <string>
 
-namespace __rigman_detail__ {
+namespace ZzUtils {
 
 // text with every control character (below 0x20, 0x7F, and U+0080-U+009F,
 // which some terminals take as the start of a control sequence), the
@@ -11,4 +12,4 @@ namespace __rigman_detail__ {
 // sequence, and every byte can be told apart. Other UTF-8 passes unchanged.
 std::string printable(const char* text);
 
-}  // namespace __rigman_detail__
+}  // namespace ZzUtils
