@@ -95,6 +95,15 @@ const board_row kBoards[] = {
     {boards::WREN4_V11, _wren4_v11_detail_::Run, _wren4_v11_detail_::Stop, nullptr, _wren4_v11_detail_::OnGetAllFormats},
 };
 
+// Whether this daemon's start read no MCU application version (0.0.0) on a
+// board with an MCU: its inputs are then hidden for the daemon's life.
+bool mcu_version_unread() {
+    if (!board_has_mcu(TARN_BOARD_TYPE)) return false;
+    unsigned char version[4];
+    GetMCUROMVersion(s_mcu, version);
+    return version[0] == 0 && version[1] == 0 && version[2] == 0;
+}
+
 }  // namespace
 
 bool board_has_mcu(uint32_t code) { return code != kBoardWithoutMcu; }
@@ -110,8 +119,22 @@ bool daemon_start() {
         __log_print_error("%s(%d): unexpected borad type 0x%08X", __FUNCTION__, __LINE__, TARN_BOARD_TYPE);
         return false;
     }
+    // Some boards' start-up ends an FPGA update loop left open, so the MCU
+    // may run its application by now: say only what the start saw.
+    if (mcu_version_unread())
+        __log_print_warn(
+            "the MCU's firmware version was not read (0.0.0): the board may not be set up and its inputs are not "
+            "reported; start the daemon again once the MCU runs its application (an MCU or FPGA update cut short: "
+            "run it again first)");
     find_board(kBoards)->run(s_mcu);
     return true;
+}
+
+void daemon_warn_after_update() {
+    if (mcu_version_unread())
+        __log_print_warn(
+            "the MCU runs its application, but this daemon read no firmware version at its start (0.0.0): start the "
+            "daemon again to set the board up and report its inputs");
 }
 
 void daemon_stop() {
@@ -128,11 +151,7 @@ void daemon_idle() {
 }
 
 bool daemon_get_formats(std::vector<TARNInputFormat>& formats) {
-    if (board_has_mcu(TARN_BOARD_TYPE)) {
-        unsigned char version[4];
-        GetMCUROMVersion(s_mcu, version);
-        if (version[0] == 0 && version[1] == 0 && version[2] == 0) return true;  // no application: no inputs
-    }
+    if (mcu_version_unread()) return true;  // no application at start: no inputs
     const board_row* board = find_board(kBoards);
     if (!board) {
         __log_print_error("%s(%d): TARN_BOARD_TYPE = 0x%08X, unexpected value", __FUNCTION__, __LINE__,

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "board_command.h"
+#include "board_table.h"
 #include "maintenance_files.h"
 #include "mcu_firmware.h"
 #include "mcu_transfers.h"
@@ -264,8 +265,10 @@ bool on_req(req_t& req, resp_t& resp) {
         FileImage image = read_regular_file(path, kLargestImage);
         if (!image.opened)
             __log_print_error("%s(%d): fopen \"%s\" failed", __FUNCTION__, __LINE__, printable(path).c_str());
-        else if (UpdateXO3(image.data.get(), (unsigned int)image.len))
+        else if (UpdateXO3(image.data.get(), (unsigned int)image.len)) {
             resp.u.flags = 0;
+            daemon_warn_after_update();
+        }
     }
     __log_print_info("Spends %.2f s to upgrade XO3", (double)(now_us() - start) / 1000000.0);
     return true;

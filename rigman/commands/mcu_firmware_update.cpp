@@ -5,6 +5,7 @@
 
 #include "board_codes.h"
 #include "board_command.h"
+#include "board_table.h"
 #include "maintenance_files.h"
 #include "mcu_firmware.h"
 #include "mcu_transfers.h"
@@ -519,7 +520,10 @@ bool on_parse(req_t& req, resp_t&) {
 bool on_req(req_t& req, resp_t& resp) {
     answer_flags(req, resp);
     const char* path = request_path(req, req.u.mcu_burn_image.path);
-    if (path && file_accessible(path) && UpdateAPROM(path) == kUpdated) resp.u.flags = 0;
+    if (path && file_accessible(path) && UpdateAPROM(path) == kUpdated) {
+        resp.u.flags = 0;
+        daemon_warn_after_update();
+    }
     return true;
 }
 

@@ -39,6 +39,7 @@ TEST_P(TviStartAndFormats, StartsWithoutMcuAndFollowsTheDetectedModes) {
     const Lines trace = boardsim::trace_lines();
     EXPECT_EQ(0u, count_prefix(trace, "i2c ")) << "no MCU traffic";
     EXPECT_EQ(0u, count_prefix(daemon_log(), "DEBUG[HI3531ASOC_MCU]"));
+    EXPECT_EQ(0u, count_prefix(daemon_log(), "WARN")) << "no MCU version to miss";
     const Lines writes = requests("WRITE_REG");
     ASSERT_EQ(48u, writes.size());
     EXPECT_EQ("tp2823 TP2802_WRITE_REG chip=3 ch=3 reg=0x4E value=0x0 -> 0", writes.at(31));
