@@ -220,7 +220,6 @@ TEST_F(ReadmeExamples, SimrootMakesTheBoardALineIsIdentifiedAs) {
     for (int k : {1, 2}) EXPECT_EQ("board 0x00000000", code_of("none" + std::to_string(k), m[k])) << m[k];
 }
 
-
 // simroot leaves a directory that holds files as it is; an empty one it takes.
 TEST_F(ReadmeExamples, SimrootRefusesADirectoryThatHoldsFiles) {
     const std::vector<std::string> said = statement(
@@ -341,7 +340,6 @@ TEST_F(ReadmeExamples, AnEmptyPollingPeriodIsRefused) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(took.count(), 3 * std::stoi(row[2]));
 }
-
 
 // The OLED commands on a board without the panel: error lines only, among
 // them one of the two failures the README names.

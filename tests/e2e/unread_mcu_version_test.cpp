@@ -209,11 +209,12 @@ TEST_P(UnreadMcuVersionFpga, LoopLeftOpenIsFinishedByTheUpdateAndANewStart) {
 // A daemon ended right after the MCU update's erase command: the boot loader
 // is busy until its erase ends, 4 s after the command. An update run in that
 // time finds no idle boot loader and answers -1; run again after it, the
-// update answers 0. The killed daemon sleeps in real time, so that it is
-// still in its erase wait when the test ends it.
+// update answers 0. The killed daemon sleeps three times the real time, so
+// that it is still in its erase wait when the test ends it, also on a slow or
+// emulated machine (the wait is then 6 s).
 TEST_F(UnreadMcuVersion, McuUpdateRightAfterACutEraseFailsUntilTheEraseEnds) {
     carry_1080p60_on_input_0();
-    start_daemon({"RIGMAN_SIM_TIME_SCALE=1"});
+    start_daemon({"RIGMAN_SIM_TIME_SCALE=3"});
     const std::vector<std::string> update = {"--mcu_burn_image", file_of("aprom.bin", aprom_image(1500))};
     boardsim::clear_trace();
     {
