@@ -1,6 +1,8 @@
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform.h"
@@ -20,7 +22,15 @@ void* physmem_map(int fd, uint32_t base, uint32_t length) {
 
 int physmem_unmap(void* addr, uint32_t length) { return munmap(addr, length); }
 
-void sleep_us(unsigned long us) { usleep((useconds_t)us); }
+// The whole wait, whatever signal the process handles meanwhile: a quit
+// request must not cut the pause that a busy MCU needs mid-update.
+void sleep_us(unsigned long us) {
+    timespec left;
+    left.tv_sec = (time_t)(us / 1000000);
+    left.tv_nsec = (long)(us % 1000000) * 1000;
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
 
 int dev_open(const char* system_path, int flags) { return open(system_path, flags); }
 int dev_ioctl(int fd, unsigned long request, void* arg) { return ioctl(fd, request, arg); }
