@@ -1,5 +1,7 @@
 #include "board_table.h"
 
+#include <cstdio>
+
 #include "board_codes.h"
 #include "DUNE.h"
 #include "PEBBLE.h"
@@ -17,6 +19,7 @@
 #include "WREN4_V11.h"
 #include "board_lookup.h"
 #include "mcu_access.h"
+#include "mcu_version_read.h"
 #include "s_mcu.h"
 
 #define ZZ_LOG_TAG "RIGMAN"
@@ -25,6 +28,9 @@
 namespace __rigman_detail__ {
 
 namespace {
+
+using __mcu_details__::last_version_read;
+using __mcu_details__::VersionRead;
 
 const uint32_t kBoardWithoutMcu = boards::WREN8TVI_V10;  // TP2823 decoders
 
@@ -104,6 +110,29 @@ bool mcu_version_unread() {
     return version[0] == 0 && version[1] == 0 && version[2] == 0;
 }
 
+// Logged last in the start, after the board's start-up and whatever it
+// logged. Some boards' start-up ends an FPGA update loop left open, so the
+// MCU may run its application by now: the words hold either way.
+void warn_unread_version() {
+    if (!mcu_version_unread()) return;
+    const VersionRead& read = last_version_read();
+    if (!read.application) {
+        __log_print_warn(
+            "the MCU's firmware version was not read (0.0.0): the board may not be set up and its inputs are not "
+            "reported; start the daemon again once the MCU runs its application (an MCU or FPGA update cut short: "
+            "run it again first)");
+        return;
+    }
+    // The same firmware answers a new start the same way.
+    char gave[32] = "";
+    if (read.replied) snprintf(gave, sizeof gave, " (it gave %d.%d.%d)", read.reply[0], read.reply[1], read.reply[2]);
+    __log_print_warn(
+        "the MCU's firmware version was not read (0.0.0): its application answered but gave no version that the "
+        "daemon takes%s, and its inputs are not reported; if a new start of the daemon says so again, update the "
+        "MCU's firmware",
+        gave);
+}
+
 }  // namespace
 
 bool board_has_mcu(uint32_t code) { return code != kBoardWithoutMcu; }
@@ -119,19 +148,16 @@ bool daemon_start() {
         __log_print_error("%s(%d): unexpected borad type 0x%08X", __FUNCTION__, __LINE__, TARN_BOARD_TYPE);
         return false;
     }
-    // Some boards' start-up ends an FPGA update loop left open, so the MCU
-    // may run its application by now: say only what the start saw.
-    if (mcu_version_unread())
-        __log_print_warn(
-            "the MCU's firmware version was not read (0.0.0): the board may not be set up and its inputs are not "
-            "reported; start the daemon again once the MCU runs its application (an MCU or FPGA update cut short: "
-            "run it again first)");
     find_board(kBoards)->run(s_mcu);
+    warn_unread_version();
     return true;
 }
 
-void daemon_warn_after_update() {
-    if (mcu_version_unread())
+void daemon_warn_after_update(update_of updated) {
+    // A new start reads the version again: that helps after a new MCU image,
+    // but after an FPGA update only an MCU that ran no application at the
+    // start can answer otherwise.
+    if (mcu_version_unread() && (updated == update_of::mcu_firmware || !last_version_read().application))
         __log_print_warn(
             "the MCU runs its application, but this daemon read no firmware version at its start (0.0.0): start the "
             "daemon again to set the board up and report its inputs");

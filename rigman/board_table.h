@@ -25,11 +25,13 @@ bool board_has_package(uint32_t code);
 bool board_has_mcu(uint32_t code);
 
 // Creates the MCU object and brings the board of TARN_BOARD_TYPE up; false
-// when the board has no package. A start that read no version says so.
+// when the board has no package. A start that read no version says so, last.
 bool daemon_start();
 // After an MCU or FPGA update that answered 0: in a daemon whose start read no
-// version, a line that says to start the daemon again.
-void daemon_warn_after_update();
+// version, a line that says to start the daemon again where a new start can
+// read one.
+enum class update_of { mcu_firmware, fpga };
+void daemon_warn_after_update(update_of updated);
 // Stops the board and destroys the MCU object.
 void daemon_stop();
 // The board's idle work of one tick.

@@ -6,6 +6,7 @@
 #include "HI3531ASOC_MCU.h"
 #include "mcu_details.h"
 #include "mcu_firmware.h"
+#include "mcu_version_read.h"
 
 #define ZZ_LOG_TAG "HI3531ASOC_MCU"
 #include "log_printers.h"
@@ -46,7 +47,18 @@ bool IsPlausibleVersion(const unsigned char* r) {
     return r[0] > 16 && r[1] >= 1 && r[1] <= 12 && ((r[2] >= 1 && r[2] <= 31) || (r[2] >= 101 && r[2] <= 131));
 }
 
+__mcu_details__::VersionRead s_version_read;
+
+// Keeps the version of a reply that came.
+void keep_version_reply(bool came, const unsigned char* reply) {
+    if (!came) return;
+    s_version_read.replied = true;
+    memcpy(s_version_read.reply, reply, sizeof s_version_read.reply);
+}
+
 }  // namespace
+
+const __mcu_details__::VersionRead& __mcu_details__::last_version_read() { return s_version_read; }
 
 bool HI3531ASOC_MCU::Write(int dev, int offset, unsigned char* buf, int len) {
     return mUseKernelI2C ? WriteFD(dev, offset, buf, len) : mcu_write(dev, offset, buf, len);
@@ -172,6 +184,7 @@ int HI3531ASOC_MCU::CheckLD_ROM_Idle() {
 void HI3531ASOC_MCU::GetMCUROMVersion() {
     memset(mAPROMVersion, 0, sizeof mAPROMVersion);
     mLDROMVersion = 0;
+    s_version_read = __mcu_details__::VersionRead();
     unsigned char query[] = {0x12, 0x34, 0x57};
     unsigned char rx[7] = {};
     if (i2c_access(kMcuSub, sizeof query, query, sizeof rx, rx, kTurnaroundMs)) {
@@ -187,13 +200,14 @@ void HI3531ASOC_MCU::GetMCUROMVersion() {
             }
         }
         if (identified) {
+            s_version_read.application = true;
             // A failed query leaves the identification reply in rx, which is
             // never a plausible version.
             query[2] = 0x58;
-            i2c_access(kMcuSub, sizeof query, query, sizeof rx, rx, kTurnaroundMs);
+            keep_version_reply(i2c_access(kMcuSub, sizeof query, query, sizeof rx, rx, kTurnaroundMs), rx);
             for (int tries = 0; !IsPlausibleVersion(rx);) {
                 __mcu_details__::MySleep(kTurnaroundMs);
-                i2c_access(kMcuSub, 0, nullptr, sizeof rx, rx, kTurnaroundMs);
+                keep_version_reply(i2c_access(kMcuSub, 0, nullptr, sizeof rx, rx, kTurnaroundMs), rx);
                 ++tries;
                 __log_print_debug("Wrong APROM version number TryCount=%d rxbuf[0]=0x%x ,rxbuf[1]=0x%x,rxbuf[2]=0x%x",
                                   tries, rx[0], rx[1], rx[2]);

@@ -267,7 +267,7 @@ bool on_req(req_t& req, resp_t& resp) {
             __log_print_error("%s(%d): fopen \"%s\" failed", __FUNCTION__, __LINE__, printable(path).c_str());
         else if (UpdateXO3(image.data.get(), (unsigned int)image.len)) {
             resp.u.flags = 0;
-            daemon_warn_after_update();
+            daemon_warn_after_update(update_of::fpga);
         }
     }
     __log_print_info("Spends %.2f s to upgrade XO3", (double)(now_us() - start) / 1000000.0);

@@ -522,7 +522,7 @@ bool on_req(req_t& req, resp_t& resp) {
     const char* path = request_path(req, req.u.mcu_burn_image.path);
     if (path && file_accessible(path) && UpdateAPROM(path) == kUpdated) {
         resp.u.flags = 0;
-        daemon_warn_after_update();
+        daemon_warn_after_update(update_of::mcu_firmware);
     }
     return true;
 }

@@ -1,10 +1,15 @@
 // A daemon whose start read no MCU firmware version (0.0.0) reports no input
-// for its life. After an update cut short, the new daemon's start says so
-// after its version line, an update that answers 0 in that daemon says to
-// start it again, and the daemon started then reports the inputs. A start or
-// an update in a daemon that read its version says nothing of the kind.
+// for its life. After an update cut short, the new daemon's start says so in
+// its last line, after the board's start-up, an update that answers 0 in that
+// daemon says to start it again, and the daemon started then reports the
+// inputs. An application that answers but gives no version the daemon takes
+// is told apart: a new start reads it the same way, so its firmware is to be
+// updated. A start or an update in a daemon that read its version says
+// nothing of the kind.
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 
 #include "boardsim/backdoor.h"
 #include "boardsim/maintenance_backdoor.h"
@@ -23,10 +28,25 @@ const char kStartWarning[] =
 const char kUpdateWarning[] =
     "WARN[RIGMAN]: the MCU runs its application, but this daemon read no firmware version at its start (0.0.0): start "
     "the daemon again to set the board up and report its inputs";
+// The start's warning when the MCU's application answered as itself but gave
+// no version the daemon takes; gave is what it gave, when a reply came.
+std::string version_not_taken_warning(const std::string& gave) {
+    return "WARN[RIGMAN]: the MCU's firmware version was not read (0.0.0): its application answered but gave no "
+           "version that the daemon takes" +
+           (gave.empty() ? "" : " (it gave " + gave + ")") +
+           ", and its inputs are not reported; if a new start of the daemon says so again, update the MCU's firmware";
+}
 const char kVersionLine[] = "[HI3531ASOC_MCU]: MCU Version: ";
 const char kWarn[] = "WARN";
 
 Lines flags(int value) { return Lines{"INFO[RIGMAN]: flags = " + std::to_string(value)}; }
+Lines versions_0_0_0(int boot_loader) {
+    const std::string b = std::to_string(boot_loader);
+    char hex[8];
+    snprintf(hex, sizeof hex, "0x%02X", boot_loader);
+    return Lines{"INFO[RIGMAN]: aprom = [0(0x00) 0(0x00) 0(0x00) " + b + "(" + hex + ")]",
+                 "INFO[RIGMAN]: ldrom = [" + b + "(" + hex + ")]"};
+}
 
 // An FPGA image of 70 chunks whose update the MCU's loop leaves after 57: on
 // the command channel chunk k's write is transfer 9 + 2k, and from chunk 57's
@@ -69,17 +89,20 @@ protected:
         return command(args);
     }
 
-    // A new daemon on a board whose update was cut short: the warning right
-    // after the version line, and no input reported.
-    void expect_start_without_version(const std::string& version) {
-        start_daemon();
+    // A new daemon that reads no version: the version line, the warning as
+    // the last line of the start (after all the board's start-up logged), and
+    // no input reported. Gives the lines that follow the version line.
+    Lines expect_start_without_version(const std::string& version, const std::string& warning = kStartWarning) {
+        // At the default log level, as a reader of the log sees it: at lower
+        // levels the starting process's own last lines follow its fork.
+        start_daemon({"TARN_LOG_LEVEL=4"});
         const Lines log = daemon_log();
         auto line = std::find(log.begin(), log.end(), kVersionLine + version);
-        ASSERT_NE(log.end(), line) << ::testing::PrintToString(log);
-        ASSERT_NE(log.end(), line + 1);
-        EXPECT_EQ(kStartWarning, *(line + 1));
-        EXPECT_EQ(Lines{kStartWarning}, with_prefix(log, kWarn));
+        EXPECT_NE(log.end(), line) << ::testing::PrintToString(log);
+        EXPECT_EQ(warning, log.back());
+        EXPECT_EQ(Lines{warning}, with_prefix(log, kWarn));
         EXPECT_EQ(Lines{"INFO[RIGMAN]: CH00: NO SIGNAL"}, input_0());
+        return line == log.end() ? Lines{} : Lines(line + 1, log.end());
     }
     // The update run again in that daemon answers 0 and says to start the
     // daemon again; until then the input stays hidden.
@@ -133,12 +156,84 @@ TEST_F(UnreadMcuVersion, McuUpdateEndedPastItsEraseIsFinishedByTheUpdateAndANewS
     EXPECT_EQ(Lines{}, with_prefix(cut.daemon, kWarn));
     ASSERT_TRUE(stop_daemon());
 
-    expect_start_without_version("0.0.0 (21)");
+    // After the version line the start-up's writes find no application and
+    // fail, each with its lines; the warning comes after them all.
+    const Lines start = expect_start_without_version("0.0.0 (21)");
+    ASSERT_FALSE(start.empty());
+    const Lines failures(start.begin(), start.end() - 1);
+    EXPECT_EQ(failures, with_prefix(failures, "ERROR"));
+    EXPECT_LT(0u, count_prefix(failures, "ERROR[RIGMAN]: Run(N): mcu.Write failed")) << ::testing::PrintToString(start);
     expect_update_that_asks_for_a_start(update);
     // The versions read at start, also after the update.
-    EXPECT_EQ((Lines{"INFO[RIGMAN]: aprom = [0(0x00) 0(0x00) 0(0x00) 21(0x15)]", "INFO[RIGMAN]: ldrom = [21(0x15)]"}),
-              rigman({"--mcu_version"}).lines);
+    EXPECT_EQ(versions_0_0_0(21), rigman({"--mcu_version"}).lines);
     expect_start_that_reports_the_input();
+}
+
+// An application that answers as itself and reports 16.3.15, a version the
+// daemon does not take (its year is not above 16): the start sets the board up
+// but reports no input, and every new start reads the same. An FPGA update
+// does not change that and says nothing of a start; an MCU firmware update
+// does, as the new image may report a version the daemon takes.
+TEST_F(UnreadMcuVersion, ApplicationWhoseVersionIsNotTakenIsToBeUpdated) {
+    carry_1080p60_on_input_0();
+    boardsim::set_mcu_versions({{16, 3, 15}, {1, 2, 3}, 21});
+    // The start-up's writes go through: nothing but the warning follows the
+    // version line.
+    EXPECT_EQ(Lines{version_not_taken_warning("16.3.15")},
+              expect_start_without_version("0.0.0 (0)", version_not_taken_warning("16.3.15")));
+    EXPECT_EQ(Lines{"ERROR[HI3531ASOC_MCU]: MCU GET WRONG --------------------------------- 2"},
+              with_prefix(daemon_log(), "ERROR"));
+    EXPECT_EQ(versions_0_0_0(0), rigman({"--mcu_version"}).lines);
+
+    const Bytes image = bitstream(kFpgaChunks);
+    const Command fpga = command({"--mcu_burn_fpga_image", file_of("xo3.bit", image)});
+    EXPECT_EQ(flags(0), fpga.client);
+    const Bytes programmed(image.begin(), image.begin() + kFpgaChunks * 16);
+    EXPECT_EQ(programmed, boardsim::fpga_flash(programmed.size()));
+    EXPECT_EQ(Lines{}, with_prefix(fpga.daemon, kWarn));
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: CH00: NO SIGNAL"}, input_0());
+    EXPECT_EQ(versions_0_0_0(0), rigman({"--mcu_version"}).lines);
+
+    ASSERT_TRUE(stop_daemon());
+    expect_start_without_version("0.0.0 (0)", version_not_taken_warning("16.3.15"));
+
+    // The new image reports 24.3.15.
+    boardsim::set_mcu_versions({{24, 3, 15}, {1, 2, 3}, 21});
+    expect_update_that_asks_for_a_start({"--mcu_burn_image", file_of("aprom.bin", aprom_image(1500))});
+    expect_start_that_reports_the_input();
+}
+
+// The start's warning tells the two ways to 0.0.0 apart: no application
+// answered its identification, or the application answered and then gave no
+// version the daemon takes, with the last one it gave when any came.
+TEST_F(UnreadMcuVersion, StartWarningSaysWhatTheVersionReadSaw) {
+    // On the command channel the identification's write and read are
+    // transfers 1 and 2, the version query 3 and its 20 reads again 4 to 23.
+    std::vector<unsigned> version_queries;
+    for (unsigned n = 3; n <= 23; ++n) version_queries.push_back(n);
+    const struct {
+        const char* how;
+        std::function<void()> set;
+        std::string version;
+        std::string warning;
+    } cases[] = {
+        {"in its boot loader", [] { boardsim::set_mcu_in_boot_loader(true); }, "0.0.0 (21)", kStartWarning},
+        {"without application", [] { boardsim::set_mcu_without_application(true); }, "0.0.0 (21)", kStartWarning},
+        {"a day 0", [] { boardsim::set_mcu_versions({{24, 3, 0}, {1, 2, 3}, 21}); }, "0.0.0 (0)",
+         version_not_taken_warning("24.3.0")},
+        {"the version queries refused", [&] { boardsim::set_i2c_nak(0x66, version_queries); }, "0.0.0 (0)",
+         version_not_taken_warning("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.set();
+        expect_start_without_version(c.version, c.warning);
+        ASSERT_TRUE(stop_daemon());
+        boardsim::set_mcu_in_boot_loader(false);
+        boardsim::set_mcu_without_application(false);
+        boardsim::set_mcu_versions({{24, 3, 15}, {1, 2, 3}, 21});
+        boardsim::clear_i2c_faults(0x66);
+    }
 }
 
 // The FPGA update's loop left open after 57 chunks, and a new daemon. On
