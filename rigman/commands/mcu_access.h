@@ -5,7 +5,7 @@
 
 namespace __rigman_detail__ {
 
-// out[0..2]: the application firmware version (0.0.0: no application answered),
+// out[0..2]: the application firmware version (0.0.0: none was read),
 // out[3]: the boot loader version; as mcu read them at Create, no bus traffic.
 void GetMCUROMVersion(HI3531ASOC_MCU& mcu, unsigned char* out);
 
