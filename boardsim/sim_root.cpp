@@ -197,20 +197,22 @@ bool read_file(const std::string& path, std::string* out) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    out->clear();
-    char buf[4096];
-    for (;;) {
+    std::string text;
+    bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size <= kSmallFileMost;
+    char buf[4096];  // a file that grows past the bound meanwhile is read no further
+    while (whole) {
         const ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out->append(buf, (size_t)n);
+        if (n <= 0) {
+            whole = n == 0;
+            break;
+        }
+        text.append(buf, (size_t)n);
+        whole = text.size() <= kSmallFileMost;
     }
     close(fd);
-    return true;
+    if (whole) out->swap(text);
+    return whole;
 }
 
 bool write_file(const std::string& path, const std::string& data) {

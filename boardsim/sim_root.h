@@ -83,10 +83,14 @@ private:
     T* ptr_ = nullptr;
 };
 
-// Whole-file helpers for small text state. read_file reads a regular file
-// only, and never waits in open: anything else (a FIFO, a device, a
-// directory) is false, as a missing file is. write_file makes the parent
-// directories.
+// The most that read_file reads: the state files hold a few numbers, far
+// less than this, and a larger one is no state to read whole.
+const size_t kSmallFileMost = 64 * 1024;
+
+// Whole-file helpers for small text state. read_file reads a regular file of
+// at most kSmallFileMost bytes only, and never waits in open: anything else
+// (a larger file, a FIFO, a device, a directory) is false, as a missing file
+// is, and leaves *out as it was. write_file makes the parent directories.
 bool read_file(const std::string& path, std::string* out);
 bool write_file(const std::string& path, const std::string& data);
 
