@@ -15,6 +15,7 @@
 
 #include "board_codes.h"
 #include "boardsim/board_fitting.h"
+#include "printable_text.h"
 
 namespace boardsim {
 
@@ -136,12 +137,14 @@ bool root_fits(const char* prog, const std::string& name, std::string* dir) {
         fprintf(stderr, "%s: a root needs a name\n", prog);
         return false;
     }
+    // Printed as every line of the simulator's tools prints a root.
+    const std::string shown = ZzUtils::printable(named.c_str());
     if (is_host_root(named)) {
-        fprintf(stderr, "%s: %s is the host's own root\n", prog, named.c_str());
+        fprintf(stderr, "%s: %s is the host's own root\n", prog, shown.c_str());
         return false;
     }
     if (named.size() + strlen(kDaemonSocket) < sizeof(sockaddr_un::sun_path)) return true;
-    fprintf(stderr, "%s: %s is too long for the daemon's socket path\n", prog, named.c_str());
+    fprintf(stderr, "%s: %s is too long for the daemon's socket path\n", prog, shown.c_str());
     return false;
 }
 

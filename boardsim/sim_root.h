@@ -33,9 +33,10 @@ std::string host_path(const char* system_path);
 // given). The daemon's socket, "/var/rigman_mq" under it, must fit a socket
 // address whole: cut short, its path could be another root's socket. False
 // when refused, with "<prog>: <dir> is too long for the daemon's socket path"
-// on standard error; an empty name, whose files would be the host's own, is
-// refused too ("<prog>: a root needs a name"), and so is the host's root
-// ("<prog>: <dir> is the host's own root").
+// on standard error (<dir> with its control bytes as \xNN); an empty name,
+// whose files would be the host's own, is refused too ("<prog>: a root needs
+// a name"), and so is the host's root ("<prog>: <dir> is the host's own
+// root").
 bool root_fits(const char* prog, const std::string& name, std::string* dir = nullptr);
 
 // Whether name stands for the host's root directory: made absolute against
