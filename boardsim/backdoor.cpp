@@ -37,18 +37,22 @@ std::string make_root(const std::string& board) {
     const char* tmp = getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp && strlen(tmp) < kMaxTmpDir ? tmp : "/tmp") + "/rigsim.XXXXXX";
     if (!mkdtemp(&dir[0])) abort();
+    adopt_root(dir);
+    setenv("RIGMAN_SIM_ROOT", dir.c_str(), 1);
+    reload_root();
+    lay_out_root(dir, board + "\n");
+    return dir;
+}
+
+void adopt_root(const std::string& root) {
     MadeRoots& made = made_roots();
     if (made.maker != getpid()) {
         if (made.maker == 0) atexit(remove_at_exit);
         made.maker = getpid();
         made.paths.clear();
     }
-    made.paths.push_back(dir);
-    if (made.observer) made.observer(dir);
-    setenv("RIGMAN_SIM_ROOT", dir.c_str(), 1);
-    reload_root();
-    lay_out_root(dir, board + "\n");
-    return dir;
+    made.paths.push_back(root);
+    if (made.observer) made.observer(root);
 }
 
 void remove_made_roots() {

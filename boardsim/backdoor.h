@@ -12,6 +12,11 @@ namespace boardsim {
 // are those the test seeds.
 std::string make_root(const std::string& board = "WREN4HDMI_V14");
 
+// A root that a program this process started made (a script, say): from now
+// on this process's as make_root's roots are, removed with them and told to
+// the observer.
+void adopt_root(const std::string& root);
+
 // The roots that make_root made in this process: removed (those left are
 // removed when the process exits), or kept for a person to look at (their
 // paths returned, and left alone from then on).

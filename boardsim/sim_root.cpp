@@ -15,6 +15,7 @@
 
 #include "board_codes.h"
 #include "boardsim/board_fitting.h"
+#include "printable_text.h"
 
 namespace boardsim {
 
@@ -136,12 +137,14 @@ bool root_fits(const char* prog, const std::string& name, std::string* dir) {
         fprintf(stderr, "%s: a root needs a name\n", prog);
         return false;
     }
+    // Printed as every line of the simulator's tools prints a root.
+    const std::string shown = ZzUtils::printable(named.c_str());
     if (is_host_root(named)) {
-        fprintf(stderr, "%s: %s is the host's own root\n", prog, named.c_str());
+        fprintf(stderr, "%s: %s is the host's own root\n", prog, shown.c_str());
         return false;
     }
     if (named.size() + strlen(kDaemonSocket) < sizeof(sockaddr_un::sun_path)) return true;
-    fprintf(stderr, "%s: %s is too long for the daemon's socket path\n", prog, named.c_str());
+    fprintf(stderr, "%s: %s is too long for the daemon's socket path\n", prog, shown.c_str());
     return false;
 }
 
@@ -197,20 +200,22 @@ bool read_file(const std::string& path, std::string* out) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    out->clear();
-    char buf[4096];
-    for (;;) {
+    std::string text;
+    bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size <= kSmallFileMost;
+    char buf[4096];  // a file that grows past the bound meanwhile is read no further
+    while (whole) {
         const ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out->append(buf, (size_t)n);
+        if (n <= 0) {
+            whole = n == 0;
+            break;
+        }
+        text.append(buf, (size_t)n);
+        whole = text.size() <= kSmallFileMost;
     }
     close(fd);
-    return true;
+    if (whole) out->swap(text);
+    return whole;
 }
 
 bool write_file(const std::string& path, const std::string& data) {

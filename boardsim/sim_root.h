@@ -33,9 +33,10 @@ std::string host_path(const char* system_path);
 // given). The daemon's socket, "/var/rigman_mq" under it, must fit a socket
 // address whole: cut short, its path could be another root's socket. False
 // when refused, with "<prog>: <dir> is too long for the daemon's socket path"
-// on standard error; an empty name, whose files would be the host's own, is
-// refused too ("<prog>: a root needs a name"), and so is the host's root
-// ("<prog>: <dir> is the host's own root").
+// on standard error (<dir> with its control bytes as \xNN); an empty name,
+// whose files would be the host's own, is refused too ("<prog>: a root needs
+// a name"), and so is the host's root ("<prog>: <dir> is the host's own
+// root").
 bool root_fits(const char* prog, const std::string& name, std::string* dir = nullptr);
 
 // Whether name stands for the host's root directory: made absolute against
@@ -83,10 +84,14 @@ private:
     T* ptr_ = nullptr;
 };
 
-// Whole-file helpers for small text state. read_file reads a regular file
-// only, and never waits in open: anything else (a FIFO, a device, a
-// directory) is false, as a missing file is. write_file makes the parent
-// directories.
+// The most that read_file reads: the state files hold a few numbers, far
+// less than this, and a larger one is no state to read whole.
+const size_t kSmallFileMost = 64 * 1024;
+
+// Whole-file helpers for small text state. read_file reads a regular file of
+// at most kSmallFileMost bytes only, and never waits in open: anything else
+// (a larger file, a FIFO, a device, a directory) is false, as a missing file
+// is, and leaves *out as it was. write_file makes the parent directories.
 bool read_file(const std::string& path, std::string* out);
 bool write_file(const std::string& path, const std::string& data);
 

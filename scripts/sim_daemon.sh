@@ -8,13 +8,30 @@ RIGMAN=$SIM_BUILD/rigman/rigman
 SIMROOT=$SIM_BUILD/boardsim/simroot
 SIMINPUT=$SIM_BUILD/boardsim/siminput
 
+# Sets variable $1 to path $2 made absolute: a relative path is taken from
+# the working directory (scripts/sim_board takes TMPDIR so before it changes
+# directory: a relative TMPDIR names a directory from where the user is).
+absolute() {
+    if [[ $2 == /* ]]; then printf -v "$1" %s "$2"; else printf -v "$1" %s "$PWD/$2"; fi
+}
+
 # A fresh simulated root (a new directory in $TMPDIR, else /tmp) for board
 # line $1 and optional sub-board line $2, fitted as that board is; exported as
-# RIGMAN_SIM_ROOT.
+# RIGMAN_SIM_ROOT. Else the reason shown, nothing left and status 1.
 sim_board() {
-    RIGMAN_SIM_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/rigman-sim.XXXXXX")
+    local tmp=${TMPDIR:-/tmp}
+    RIGMAN_SIM_ROOT=
+    if [ ! -d "$tmp" ]; then
+        echo "${TMPDIR:+TMPDIR=}$tmp is no directory: a simulated root is made in one" >&2
+        return 1
+    fi
+    RIGMAN_SIM_ROOT=$(mktemp -d "$tmp/rigman-sim.XXXXXX") || return 1
     export RIGMAN_SIM_ROOT
-    "$SIMROOT" "$RIGMAN_SIM_ROOT" "$@" >/dev/null
+    "$SIMROOT" "$RIGMAN_SIM_ROOT" "$@" >/dev/null && return 0
+    # simroot said why (a root too long for the daemon's socket path, say).
+    rm -rf "$RIGMAN_SIM_ROOT"
+    RIGMAN_SIM_ROOT=
+    return 1
 }
 
 # What the simulated MCU reports of board input $1 (0-3): lines per field,
@@ -74,20 +91,23 @@ ended() {
     [ -z "$state" ] || [ "$state" = Z ]
 }
 
-# SIGTERM to the daemon, then waits until it has ended.
+# SIGTERM to the daemon, then waits until it has ended, $1 seconds at the
+# most (else 5); status 1 when it has not ended by then.
 stop_daemon() {
     [ -n "${DAEMON_PID:-}" ] || return 0
-    kill -TERM "$DAEMON_PID" 2>/dev/null || true
-    for _ in $(seq 100); do
-        ended "$DAEMON_PID" && break
+    local pid=$DAEMON_PID
+    DAEMON_PID=
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq $((${1:-5} * 20))); do
+        ended "$pid" && return 0
         sleep 0.05
     done
-    DAEMON_PID=
+    ended "$pid"
 }
 
 # Stops the daemon and removes the simulated root.
 sim_cleanup() {
-    stop_daemon
+    stop_daemon || true
     if [ -n "${RIGMAN_SIM_ROOT:-}" ]; then rm -rf "$RIGMAN_SIM_ROOT"; fi
 }
 
@@ -103,14 +123,16 @@ serve_board() {
     trap 'interrupted_start INT 130' INT
     trap 'interrupted_start TERM 143' TERM
     trap 'interrupted_start HUP 129' HUP
-    if sim_board "$@" && start_daemon; then
-        trap - INT TERM HUP
-        return 0
+    local status=0
+    if ! sim_board "$@"; then
+        status=1  # it said why, and left nothing
+    elif ! start_daemon; then
+        echo "no daemon serves a simulated $*; its root $RIGMAN_SIM_ROOT is removed" >&2
+        sim_cleanup
+        status=1
     fi
     trap - INT TERM HUP
-    echo "no daemon serves a simulated $*; its root $RIGMAN_SIM_ROOT is removed" >&2
-    sim_cleanup
-    return 1
+    return "$status"
 }
 
 # serve_board's end on signal $1 (status $2). The daemon may have no name yet:

@@ -3,11 +3,13 @@
 // default, taken or refused as every program takes it: lines per field,
 // width, rate, flags (bit 0 interlaced, bit 1 rate x 1000/1001); all zero is
 // no signal. A running daemon sees it at its next poll. A root without a
-// board file, and a board that reads its inputs from elsewhere, are refused
-// and left as they are; the refusal prints the root or the board line with
-// control bytes as \xNN.
+// board file, a board that reads its inputs from elsewhere, and a root that
+// cannot hold the simulated board's state are refused and left as they are;
+// the refusal prints the root or the board line with control bytes as \xNN.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "TARNBoardInfo.h"
@@ -50,6 +52,16 @@ int main(int argc, char** argv) {
     if (!boardsim::board_reads_seeded_inputs(TARN_BOARD_TYPE)) {
         fprintf(stderr, "%s: the board %s does not read its inputs where siminput sets them\n", argv[0],
                 ZzUtils::printable(lines.substr(0, lines.find('\n')).c_str()).c_str());
+        return 1;
+    }
+    // The MCU's register file, which holds the inputs ("mcu/regs", 256 bytes):
+    // a root that cannot hold it (its sim/ a plain file, say) is refused here,
+    // before the model, which has no board without it, gives up.
+    if (!boardsim::map_state("mcu/regs", 256)) {
+        const int error = errno;
+        fprintf(stderr, "%s: the root %s cannot hold the simulated board's state: %s: %s\n", argv[0],
+                ZzUtils::printable(boardsim::root().c_str()).c_str(),
+                ZzUtils::printable(boardsim::state_path("mcu/regs").c_str()).c_str(), strerror(error));
         return 1;
     }
     boardsim::seed_input_resolution((unsigned)v[0], (uint16_t)v[1], (uint16_t)v[2], (uint8_t)v[3], (uint8_t)v[4]);

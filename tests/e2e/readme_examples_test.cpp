@@ -24,7 +24,7 @@
 
 namespace {
 
-const std::string kExampleRoot = "/tmp/rigman-sim.Ab12Cd";
+const std::string kExampleRoot = "/tmp/rigman-sim.Ab12Cd", kExampleClone = "/home/me/rigman";
 
 // The lines of the README's indented block that holds a line with word.
 Lines example_block(const std::string& word) {
@@ -81,7 +81,9 @@ bool shows(const Lines& lines, const std::string& text) {
 class ReadmeExamples : public DaemonTest {
 protected:
     ProgramRun run_example(const std::string& example) {
-        std::string line = example.substr(0, example.find("   # "));
+        // A program of the example clone, quoted as scripts/sim_board prints it, is this build's.
+        std::string line = std::regex_replace(example.substr(0, example.find("   # ")),
+                                              std::regex("'" + kExampleClone + "/(build/sim/[^']*)'"), "$1");
         for (size_t at; (at = line.find(kExampleRoot)) != std::string::npos;) line.replace(at, kExampleRoot.size(), root_);
         static const std::regex program(R"(\s*(?:RIGMAN_SIM_ROOT=(\S+) )?build/sim/(\S+)(.*))");
         std::smatch m;

@@ -11,6 +11,7 @@
 #include <map>
 #include <numeric>
 #include <regex>
+#include <sstream>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +26,9 @@
 #include "daemon_fixture.h"
 #include "files_under.h"
 #include "hang_bounds.h"
+#include "readme.h"
 #include "sim_test.h"
+#include "working_directory.h"
 
 namespace {
 
@@ -52,6 +55,14 @@ const Bytes kMonitorEdid = from_hex(
 
 class SimBoard : public DaemonTest {
 protected:
+    // The TMPDIR of the scripts that a test runs: in the test's root, so that
+    // their roots go with it, also when the test process is killed outright.
+    std::string scripts_tmp() const {
+        const std::string tmp = root_ + "/tmp";
+        fs::create_directories(tmp);
+        return tmp;
+    }
+
     // The bytes of the EDID blocks that the daemon logged for a check.
     static Bytes logged_blocks(const Lines& log) {
         static const std::regex block(R"(INFO\[RIGMAN\]: (\d+): ((?:[0-9A-F]{2} ){7}[0-9A-F]{2}))");
@@ -258,14 +269,15 @@ ScriptRun finish(const Started& s) {
     return run;
 }
 
-ScriptRun serve_board(const std::string& board_line) {
+// The scripts' roots go into tmp.
+ScriptRun serve_board(const std::string& board_line, const std::string& tmp) {
     static const char kScript[] = R"(set -euo pipefail
 cd "$1"
 . scripts/sim_daemon.sh
 serve_board "$2"
 echo "serving: $DAEMON_PID $RIGMAN_SIM_ROOT")";
     return finish(start_script({"bash", "-c", kScript, "bash", RIGMAN_SOURCE_DIR, board_line},
-                               {"SIM_BUILD=" RIGMAN_BUILD_DIR, "RIGMAN_SIM_TIME_SCALE"}));
+                               {"SIM_BUILD=" RIGMAN_BUILD_DIR, "RIGMAN_SIM_TIME_SCALE", "TMPDIR=" + tmp}));
 }
 
 // The pids of this process's children, ended ones included.
@@ -292,11 +304,8 @@ bool nothing_left_running() {
     return all_ended;
 }
 
-// What names a root that the scripts made: a new directory in the test's
-// TMPDIR.
-std::regex script_root() {
-    const char* tmp = getenv("TMPDIR");
-    const std::string dir = tmp && *tmp ? tmp : "/tmp";
+// What names a root that the scripts made: a new directory in dir.
+std::regex script_root(const std::string& dir) {
     return std::regex(std::regex_replace(dir, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + R"(/rigman-sim\.\w+)");
 }
 
@@ -318,7 +327,7 @@ TEST_F(SimBoard, TheScriptRefusesABoardTheDaemonDoesNotServe) {
         {"wren4hdmi_v14", "ERROR[RIGMAN]: daemon_start(N): unexpected borad type 0x00000000"},  // no board line
     };
     for (const auto& c : cases) {
-        ScriptRun run = serve_board(c.line);
+        ScriptRun run = serve_board(c.line, scripts_tmp());
         EXPECT_TRUE(run.pipe_ended) << c.line;
         EXPECT_EQ(1, run.status) << run.out;
         Lines shown = without_source_lines(plain_lines(run.out));
@@ -326,7 +335,7 @@ TEST_F(SimBoard, TheScriptRefusesABoardTheDaemonDoesNotServe) {
         EXPECT_TRUE(std::regex_search(run.out, std::regex("\\b" + c.line + "\\b"))) << run.out;
         EXPECT_TRUE(nothing_left_running()) << c.line;
         std::smatch named;
-        ASSERT_TRUE(std::regex_search(run.out, named, script_root())) << run.out;
+        ASSERT_TRUE(std::regex_search(run.out, named, script_root(scripts_tmp()))) << run.out;
         EXPECT_FALSE(fs::exists(named.str())) << named.str();
         fs::remove_all(named.str());
     }
@@ -335,7 +344,7 @@ TEST_F(SimBoard, TheScriptRefusesABoardTheDaemonDoesNotServe) {
 TEST_F(SimBoard, TheScriptNamesTheDaemonThatServesAndEndsWithoutIt) {
     const std::string why = why_scripts_cannot_run(can_reap());
     if (!why.empty()) GTEST_SKIP() << why;
-    ScriptRun run = serve_board("WREN4HDMI_V14");
+    ScriptRun run = serve_board("WREN4HDMI_V14", scripts_tmp());
     EXPECT_TRUE(run.pipe_ended) << "the daemon holds the script's output";
     EXPECT_EQ(0, run.status) << run.out;
     std::smatch named;
@@ -352,6 +361,50 @@ TEST_F(SimBoard, TheScriptNamesTheDaemonThatServesAndEndsWithoutIt) {
     // Whatever was named, nothing the script started outlives the test.
     EXPECT_TRUE(nothing_left_running());
     if (serving) fs::remove_all(root);
+}
+
+// scripts/sim_stop takes a root as the daemon does, relative to where it
+// runs and without trailing slashes: it stops the daemon that serves it and
+// removes it, and removes one that no daemon serves or that is gone already;
+// a directory that is no simulated root is left as it is.
+TEST_F(SimBoard, TheStopLineTakesARootAsTheDaemonDoes) {
+    ASSERT_EQ(0, run_program("boardsim/simroot", {root_ + "/made", "WREN4HDMI_V14"}).status);
+    ASSERT_EQ(0, run_program("boardsim/simroot", {root_ + "/served", "WREN4HDMI_V14"}).status);
+    boardsim::write_file(root_ + "/mine/keep", "");
+    const struct {
+        std::string named, path;
+        bool served;  // by a daemon started on its absolute path
+        int status;
+        bool removed;
+        std::string said;
+    } cases[] = {
+        {root_ + "/made", root_ + "/made", false, 0, true, ""},
+        {"served/", root_ + "/served", true, 0, true, ""},
+        {root_ + "/gone", root_ + "/gone", false, 0, true, ""},
+        {root_ + "/mine", root_ + "/mine", false, 1, false,
+         "sim_stop: " + root_ + "/mine is no simulated root (it has no etc/board_info); it is left as it is\n"},
+    };
+    WorkingDirectory here(root_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        pid_t serving = -1;
+        if (c.served) {
+            const pid_t starter = launch_daemon({"RIGMAN_SIM_ROOT=" + c.path});
+            ASSERT_TRUE(eventually([&] {
+                serving = server_of(c.path + "/var/rigman_mq");
+                return serving > 0 && serving != starter;
+            }));
+        }
+        const ProgramRun stop =
+            run_command({"sh", "-c", "\"$0\" \"$1\" 2>&1", RIGMAN_SOURCE_DIR "/scripts/sim_stop", c.named});
+        EXPECT_EQ(c.status, stop.status);
+        EXPECT_EQ(c.said, stop.out);
+        EXPECT_EQ(!c.removed, fs::exists(c.path));
+        if (serving > 0) {
+            EXPECT_TRUE(ended(serving));
+            kill(serving, SIGKILL);  // one that the stop missed ends with the test
+        }
+    }
 }
 
 // A test that dies leaves its root in the temporary directory of its run,
@@ -387,9 +440,11 @@ TEST(TestRoots, ADyingTestLeavesItsRootInTheRunsDirectory) {
 // build of its own whose programs run this build's. That build takes two
 // seconds and fails when another build of the tree runs meanwhile, as two
 // builds of one build directory break each other. A program that HOLD names
-// ("simroot", "rigman --daemon", "rigman --board_type") creates GATE/at and
-// waits until GATE/go exists (a file, not a fifo, so that a gate opened before
-// the program reaches it still lets it go); it ends once the test's root is gone.
+// ("simroot", "rigman --daemon", "rigman --board_type") writes its arguments
+// to GATE/at, a line each, and waits until GATE/go exists (a file, not a
+// fifo, so that a gate opened before the program reaches it still lets it
+// go); it ends once the test's root is gone. The script's roots go into the
+// test's root (scripts_tmp()) unless a test says otherwise.
 class SimBoardScript : public SimBoard {
 protected:
     void SetUp() override {
@@ -398,7 +453,7 @@ protected:
         gate_ = tree_ + "/gate";
         fs::create_directories(tree_ + "/scripts");
         fs::create_directories(gate_);
-        for (const char* script : {"sim_board", "sim_daemon.sh", "build"})
+        for (const char* script : {"sim_board", "sim_daemon.sh", "sim_stop", "build"})
             fs::copy_file(std::string(RIGMAN_SOURCE_DIR) + "/scripts/" + script, tree_ + "/scripts/" + script);
         fs::copy_file(std::string(RIGMAN_SOURCE_DIR) + "/CMakePresets.json", tree_ + "/CMakePresets.json");
         write_program(tree_ + "/scripts/setup", "exit 0\n");
@@ -419,7 +474,7 @@ endforeach()
             const std::string name = fs::path(program).filename();
             write_program(tree_ + "/programs/" + name,
                           "case \"${HOLD:-}\" in \"" + name + "\"|\"" + name + " ${1:-}\")\n"
-                          "  : >\"$GATE/at\"\n"
+                          "  printf '%s\\n' \"$@\" >\"$GATE/at\"\n"
                           "  until [ -e \"$GATE/go\" ]; do [ -d \"$GATE\" ] || exit 1; sleep 0.05; done ;;\n"
                           "esac\n"
                           "exec " + program_path(program) + " \"$@\"\n");
@@ -437,7 +492,7 @@ endforeach()
     // whole process group, and none is ignored, whatever this process
     // ignores).
     Started start(const std::string& board, const std::vector<std::string>& env = {}) {
-        std::vector<std::string> settings = {"GATE=" + gate_};
+        std::vector<std::string> settings = {"GATE=" + gate_, "TMPDIR=" + scripts_tmp()};
         settings.insert(settings.end(), env.begin(), env.end());
         return start_script({"setsid", "env", "--default-signal", "bash", tree_ + "/scripts/sim_board", board},
                             settings);
@@ -497,7 +552,7 @@ TEST_F(SimBoardScript, TheScriptShowsHowToSetAnInputOnlyWhereThatSetsIt) {
         ASSERT_FALSE(root.empty()) << run.out;
         Lines commands;
         for (const std::string& line : plain_lines(run.out))
-            if (line.find("/siminput ") != std::string::npos || line.find("/video_mode") != std::string::npos)
+            if (line.find("/siminput") != std::string::npos || line.find("/video_mode") != std::string::npos)
                 commands.push_back(line);
         if (c.hint.empty()) {
             EXPECT_EQ(Lines{}, commands) << c.board;
@@ -515,66 +570,205 @@ TEST_F(SimBoardScript, TheScriptShowsHowToSetAnInputOnlyWhereThatSetsIt) {
     }
 }
 
-// The lines that sim_board prints to paste work from a clone whose path holds
-// a blank and with a TMPDIR that holds one (the root in it): run by bash, they
-// point the client at the daemon, set input 0, and stop the daemon and remove
-// the root, and nothing else.
-TEST_F(SimBoardScript, ThePrintedLinesWorkFromPathsWithBlanks) {
+// The lines that sim_board says to paste, once it serves (its indented lines).
+Lines pasted_lines(const std::string& out) {
+    Lines pasted;
+    const size_t serves = out.find("The daemon serves");
+    if (serves == std::string::npos) return pasted;
+    for (const std::string& line : plain_lines(out.substr(serves)))
+        if (line.compare(0, 4, "    ") == 0) pasted.push_back(line.substr(4));
+    return pasted;
+}
+
+// The lines that sim_board prints to paste, printed in the C locale, work
+// from a clone whose path holds a blank and a byte outside ASCII, and with a
+// TMPDIR (the root in it) whose path holds a quote too (a clone's build
+// cannot): pasted into sh and into bash in another
+// directory, they point the client at the daemon and set input 0. The stop
+// line, pasted there alone, stops the daemon that serves the root then (the
+// one the script started, or one started again by hand) and removes the
+// root, and nothing else.
+TEST_F(SimBoardScript, ThePrintedLinesWorkInShAndBashFromAnyPath) {
     const std::string why = why_scripts_cannot_run(can_reap());
     if (!why.empty()) GTEST_SKIP() << why;
     // The clone, as a person reaches it; its build is the tree's own.
-    const std::string clone = root_ + "/my clone";
+    const std::string clone = root_ + "/my clone \xE9";
     fs::create_directories(clone);
     fs::create_directory_symlink(tree_, clone + "/rigman");
-    // Unquoted, "rm -rf TMP/tmp dir/rigman-sim.X" would take TMP/tmp.
-    const std::string tmp = root_ + "/tmp dir", bystander = root_ + "/tmp/kept";
+    // Unquoted, "rm -rf TMP/t 'q'/rigman-sim.X" would take TMP/t.
+    const std::string tmp = root_ + "/t 'q' \xE9", bystander = root_ + "/t/kept";
     fs::create_directories(tmp);
     boardsim::write_file(bystander, "");
     const struct {
         std::string board, code;
         std::string reported;  // input 0 once the input line has run
+        const char* stop_shell;
+        bool started_again;  // by hand, before the stop line
     } cases[] = {
-        {"WREN4HDMI_V14", "0x0004E138", "2,0, 1920 x 1080 x 0 x 60.00, 2 x 16 x 48000"},  // siminput in the clone
-        {"WREN8TVI_V10", "0x0004E183", "100,1, 1920 x 1080 x 0 x 30.00, 2 x 16 x 48000"},  // the decoders' files
+        {"WREN4HDMI_V14", "0x0004E138", "2,0, 1920 x 1080 x 0 x 60.00, 2 x 16 x 48000", "/bin/sh", false},  // siminput
+        {"WREN8TVI_V10", "0x0004E183", "100,1, 1920 x 1080 x 0 x 30.00, 2 x 16 x 48000", "bash", true},  // decoders
     };
+    const std::string elsewhere = "cd '" + root_ + "'\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.board);
         ScriptRun run = finish(start_script({"setsid", "bash", clone + "/rigman/scripts/sim_board", c.board},
-                                            {"GATE=" + gate_, "TMPDIR=" + tmp}));
+                                            {"GATE=" + gate_, "TMPDIR=" + tmp, "LC_ALL=C"}));
         const std::pair<pid_t, std::string> daemon = served(run);
         ASSERT_EQ(0, run.status) << run.out;
         ASSERT_EQ(tmp + "/rigman-sim.", daemon.second.substr(0, tmp.size() + 12)) << run.out;
-        Lines pasted;  // the indented lines of what it says once it serves
-        const size_t serves = run.out.find("The daemon serves");
-        ASSERT_NE(std::string::npos, serves) << run.out;
-        for (const std::string& line : plain_lines(run.out.substr(serves)))
-            if (line.compare(0, 4, "    ") == 0) pasted.push_back(line.substr(4));
+        const Lines pasted = pasted_lines(run.out);
         ASSERT_EQ(4u, pasted.size()) << run.out;  // export, client, input, stop
-        std::string named = pasted[1];  // through the clone's path, whichever way it is quoted
-        for (const char quote : {'\\', '\'', '"'})
-            named.erase(std::remove(named.begin(), named.end(), quote), named.end());
-        EXPECT_EQ(0u, named.find(clone + "/rigman/")) << pasted[1];
+        const ProgramRun client = run_command({"sh", "-c", "set -- " + pasted[1] + "\nprintf %s \"$1\""});
+        EXPECT_EQ(clone + "/rigman/build/sim/rigman/rigman", client.out) << pasted[1];
 
         // Pasted into a shell of its own, in another directory, with the
         // daemon's root named nowhere else.
-        const std::string paste = pasted[0] + "\n" + pasted[1] + "\n" + pasted[2] + "\n";
-        const std::string elsewhere = "cd '" + root_ + "'; ";
-        ProgramRun shell = run_command({"bash", "-euc", elsewhere + paste}, {"RIGMAN_SIM_ROOT"});
-        EXPECT_EQ(0, shell.status) << paste << shell.out;
-        EXPECT_EQ(Lines{"INFO[RIGMAN]: TARN_BOARD_TYPE = " + c.code}, shell.lines) << paste;
-        const Lines want = {"INFO[RIGMAN]: CH00: " + c.reported};
-        Lines got;
-        EXPECT_TRUE(eventually([&] {
-            got = rigman({"--tarn_input_format", "0"}, {"RIGMAN_SIM_ROOT=" + daemon.second}).lines;
-            return got == want;
-        })) << ::testing::PrintToString(got);
+        for (const char* shell : {"/bin/sh", "bash"}) {
+            SCOPED_TRACE(shell);
+            const std::string paste = elsewhere + pasted[0] + "\n" + pasted[1] + "\n" + pasted[2] + "\n";
+            ProgramRun shown = run_command({shell, "-euc", paste}, {"RIGMAN_SIM_ROOT", "LC_ALL=C"});
+            EXPECT_EQ(0, shown.status) << paste << shown.out;
+            EXPECT_EQ(Lines{"INFO[RIGMAN]: TARN_BOARD_TYPE = " + c.code}, shown.lines) << paste;
+            const Lines want = {"INFO[RIGMAN]: CH00: " + c.reported};
+            Lines got;
+            EXPECT_TRUE(eventually([&] {
+                got = rigman({"--tarn_input_format", "0"}, {"RIGMAN_SIM_ROOT=" + daemon.second}).lines;
+                return got == want;
+            })) << ::testing::PrintToString(got);
+        }
 
-        EXPECT_EQ(0, run_command({"bash", "-euc", elsewhere + pasted[3]}).status) << pasted[3];
-        EXPECT_TRUE(eventually([&] { return ended(daemon.first); })) << pasted[3];
+        pid_t serving = daemon.first;
+        if (c.started_again) {
+            ASSERT_EQ(0, kill(serving, SIGTERM));
+            ASSERT_TRUE(eventually([&] { return ended(serving); }));
+            const pid_t starter = launch_daemon({"RIGMAN_SIM_ROOT=" + daemon.second});
+            EXPECT_TRUE(eventually([&] {
+                serving = server_of(daemon.second + "/var/rigman_mq");
+                return serving > 0 && serving != starter;
+            }));
+        }
+        const ProgramRun stop = run_command({c.stop_shell, "-euc", elsewhere + pasted[3]}, {"LC_ALL=C"});
+        EXPECT_EQ(0, stop.status) << pasted[3] << stop.out;
+        EXPECT_TRUE(eventually([&] { return ended(serving); })) << pasted[3];
         EXPECT_FALSE(fs::exists(daemon.second)) << pasted[3];
         EXPECT_TRUE(fs::exists(bystander)) << pasted[3];
         EXPECT_TRUE(fs::is_directory(tmp));
     }
+}
+
+// The README's example of the lines to paste is what the script prints, in a
+// clone at /home/me/rigman and a root at /tmp/rigman-sim.Ab12Cd.
+TEST_F(SimBoardScript, TheReadmeShowsTheLinesThatTheScriptPrints) {
+    const std::string why = why_scripts_cannot_run(can_reap());
+    if (!why.empty()) GTEST_SKIP() << why;
+    const ScriptRun run = finish(start("WREN4HDMI_V14"));
+    const std::string root = served(run).second;
+    ASSERT_EQ(0, run.status) << run.out;
+    Lines printed;
+    for (std::string line : pasted_lines(run.out)) {
+        for (const auto& example : {std::make_pair(tree_, std::string("/home/me/rigman")),
+                                    std::make_pair(root, std::string("/tmp/rigman-sim.Ab12Cd"))})
+            for (size_t at; (at = line.find(example.first)) != std::string::npos;)
+                line.replace(at, example.first.size(), example.second);
+        printed.push_back(line);
+    }
+    // The README's indented block that holds the stop line, without comments.
+    Lines shown, block;
+    std::istringstream text(readme() + "\n");
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("    ", 0) == 0) {
+            block.push_back(line.substr(4, line.find("   # ") - 4));
+            continue;
+        }
+        for (const std::string& shown_line : block)
+            if (shown_line.find("/scripts/sim_stop' ") != std::string::npos) shown = block;
+        block.clear();
+    }
+    EXPECT_EQ(printed, shown);
+}
+
+// A relative TMPDIR names a directory from where the script is started, not
+// from the clone it changes to: the root is made there, named by its
+// absolute path, and the lines pasted there find the daemon.
+TEST_F(SimBoardScript, ARelativeTmpdirIsTakenFromWhereTheScriptStarts) {
+    const std::string why = why_scripts_cannot_run(can_reap());
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string user = root_ + "/user";
+    fs::create_directories(user + "/roots");
+    WorkingDirectory here(user);
+    const ScriptRun run = finish(start("WREN4HDMI_V14", {"TMPDIR=roots"}));
+    const std::pair<pid_t, std::string> daemon = served(run);
+    ASSERT_EQ(0, run.status) << run.out;
+    EXPECT_EQ(user + "/roots/rigman-sim.", daemon.second.substr(0, user.size() + 18)) << run.out;
+    const Lines pasted = pasted_lines(run.out);
+    ASSERT_EQ(4u, pasted.size()) << run.out;
+    const ProgramRun shown = run_command({"sh", "-euc", pasted[0] + "\n" + pasted[1]}, {"RIGMAN_SIM_ROOT"});
+    EXPECT_EQ(Lines{"INFO[RIGMAN]: TARN_BOARD_TYPE = 0x0004E138"}, shown.lines) << pasted[0];
+    EXPECT_EQ(0, run_command({"sh", "-euc", pasted[3]}).status) << pasted[3];
+    EXPECT_TRUE(eventually([&] { return ended(daemon.first); }));
+    EXPECT_TRUE(fs::is_empty(user + "/roots"));
+}
+
+// A TMPDIR that is no directory where the script starts (though the clone
+// holds one of that name), none at all, or a plain file, cannot hold a root:
+// the script says so, blames no daemon, leaves nothing and ends with status 1.
+TEST_F(SimBoardScript, ATmpdirThatIsNoDirectoryIsRefusedAsSuch) {
+    const std::string why = why_scripts_cannot_run(can_reap());
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string user = root_ + "/user";
+    fs::create_directories(user);
+    boardsim::write_file(user + "/a file", "");
+    WorkingDirectory here(user);
+    const struct {
+        std::string tmpdir, named;
+    } cases[] = {
+        {"scripts", user + "/scripts"},
+        {user + "/none", user + "/none"},
+        {"a file", user + "/a file"},
+    };
+    // A root the script made, anywhere in the test's root (the clone too).
+    auto script_roots = [&] {
+        Lines found;
+        for (const auto& e : fs::recursive_directory_iterator(root_))
+            if (e.path().filename().string().rfind("rigman-sim.", 0) == 0) found.push_back(e.path());
+        return found;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmpdir);
+        const ScriptRun run = finish(start("WREN4HDMI_V14", {"TMPDIR=" + c.tmpdir}));
+        EXPECT_EQ(1, run.status) << run.out;
+        const Lines shown = plain_lines(run.out);
+        EXPECT_EQ(1, std::count(shown.begin(), shown.end(),
+                                "TMPDIR=" + c.named + " is no directory: a simulated root is made in one"))
+            << run.out;
+        EXPECT_EQ(std::string::npos, run.out.find("no daemon serves")) << run.out;
+        EXPECT_EQ(std::string::npos, run.out.find("mktemp")) << run.out;
+        EXPECT_EQ(Lines{}, script_roots());
+        EXPECT_TRUE(nothing_left_running());
+    }
+}
+
+// Without TMPDIR the root goes into /tmp. The test learns its name while the
+// script makes it (simroot held), so that it goes with the test's own roots,
+// also when the test process is killed outright.
+TEST_F(SimBoardScript, WithoutTmpdirTheRootGoesIntoTmp) {
+    const std::string why = why_scripts_cannot_run(can_reap());
+    if (!why.empty()) GTEST_SKIP() << why;
+    Started started = start("WREN4HDMI_V14", {"TMPDIR", "HOLD=simroot"});
+    std::string held;  // simroot's words, a line each
+    const bool named = eventually(
+        [&] { return boardsim::read_file(gate_ + "/at", &held) && held.find('\n') != std::string::npos; },
+        std::chrono::seconds(60));
+    const std::string root = held.substr(0, held.find('\n'));
+    if (named) boardsim::adopt_root(root);
+    let_go();
+    const ScriptRun run = finish(started);
+    ASSERT_TRUE(named) << run.out;
+    EXPECT_TRUE(std::regex_match(root, std::regex(R"(/tmp/rigman-sim\.\w{6})"))) << root;
+    EXPECT_EQ(0, run.status) << run.out;
+    const std::pair<pid_t, std::string> daemon = served(run);
+    EXPECT_EQ(root, daemon.second) << run.out;
+    EXPECT_EQ(daemon.first, server_of(root + "/var/rigman_mq"));
 }
 
 // Interrupted at each step of its start (Ctrl-C and a hang-up reach its whole
@@ -602,7 +796,7 @@ TEST_F(SimBoardScript, TheScriptInterruptedWhileItStartsLeavesNothing) {
             EXPECT_TRUE(run.pipe_ended) << where;
             EXPECT_EQ(128 + s.signo, run.status) << where << run.out;
             std::smatch named;
-            ASSERT_TRUE(std::regex_search(run.out, named, script_root())) << where << run.out;
+            ASSERT_TRUE(std::regex_search(run.out, named, script_root(scripts_tmp()))) << where << run.out;
             const std::string root = named.str();
             EXPECT_FALSE(fs::exists(root)) << where;
             fs::remove_all(root);

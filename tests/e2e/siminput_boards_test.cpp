@@ -1,7 +1,7 @@
 // siminput sets a board input only where the board reads that input from the
 // MCU record it sets; a root whose board reads its inputs from elsewhere (other
-// records, other registers, decoders) is refused with one line naming the
-// board line, and left as it was.
+// records, other registers, decoders), or that it cannot set, is refused with
+// one line naming the board line or the root, and left as it was.
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
@@ -69,16 +69,23 @@ TEST(SiminputBoards, SetsTheInputOnlyWhereTheBoardReadsIt) {
     }
 }
 
-// A root without a board file (a directory made by hand, say) is refused
-// as such; the root and a board line reach the terminal with their control
-// bytes written as \xNN.
-TEST(SiminputBoards, RefusesARootWithoutABoardFileAndPrintsItsLinesPrintable) {
+// A root without a board file (a directory made by hand, say), one too long
+// for the daemon's socket path, and one whose sim is a plain file, where the
+// board's state cannot go, are refused as such with one line; the root and a
+// board line reach the terminal with their control bytes written as \xNN,
+// whichever line refuses them.
+TEST(SiminputBoards, RefusesARootItCannotSetWithOneLinePrintable) {
     const std::string made = boardsim::make_root();
     const std::string empty = made + "/by hand \x1B[2J", no_file = made + "/no board file";
     std::filesystem::create_directories(empty);
     std::filesystem::create_directories(no_file + "/etc");
     boardsim::write_file(no_file + "/sim/tp2823/video_mode", "7 7 7 7\n");
     boardsim::write_file(made + "/escape/etc/board_info", "WREN\x1B[2J4HDMI_V14\nSUB\n");
+    const std::string long_root = made + "/\x1B[2J" + std::string(100, 'r');
+    const std::string sim_file = made + "/sim is a file \x1B[2J";
+    boardsim::write_file(sim_file + "/etc/board_info", "WREN4HDMI_V14\n");
+    boardsim::write_file(sim_file + "/sim", "");
+    const std::string sim_file_shown = made + "/sim is a file \\x1B[2J";
     const struct {
         std::string root;
         std::string refusal;  // after "PROGRAM: "
@@ -86,6 +93,9 @@ TEST(SiminputBoards, RefusesARootWithoutABoardFileAndPrintsItsLinesPrintable) {
         {empty, "the root " + made + "/by hand \\x1B[2J has no board file (/etc/board_info)"},
         {no_file, "the root " + no_file + " has no board file (/etc/board_info)"},
         {made + "/escape", "the board WREN\\x1B[2J4HDMI_V14 does not read its inputs where siminput sets them"},
+        {long_root, made + "/\\x1B[2J" + std::string(100, 'r') + " is too long for the daemon's socket path"},
+        {sim_file, "the root " + sim_file_shown + " cannot hold the simulated board's state: " + sim_file_shown +
+                       "/sim/mcu/regs: Not a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.root);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,89 @@ TEST_F(TviBoard, AFifoAtADecoderOrFaultFileReadsAsMissing) {
         EXPECT_EQ(reported(c.put_back_reported), input_0());
     }
     EXPECT_TRUE(daemon_logged("ERROR[RIGMAN]: OnGetAllFormats(N): ioctl(TP2802_GET_VIDEO_LOSS) failed, err=5"));
+}
+
+// The decoders' files hold a few numbers: one larger than 64 KiB is no such
+// file, read as missing (no camera gives a mode) and never taken in whole;
+// one of 64 KiB is read, and so is the small file put back.
+TEST_F(TviBoard, ADecoderFileLargerThan64KiBReadsAsMissing) {
+    const std::string modes = root_ + "/sim/tp2823/video_mode";
+    const std::string camera = "2 7 7 7\n7 7 7 7\n7 7 7 7\n7 7 7 7\n";  // input 0: 1920 x 1080 at 30
+    boardsim::set_tp2823_input(0, 0, 2, false);
+    start_daemon();
+    const struct {
+        size_t size;  // the camera's lines, then empty lines up to this size
+        std::string reported;
+    } cases[] = {
+        {65536, "100,1, 1920 x 1080 x 0 x 30.00, 2 x 16 x 48000"},
+        {65537, "NO SIGNAL"},
+        {camera.size(), "100,1, 1920 x 1080 x 0 x 30.00, 2 x 16 x 48000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string text = camera;
+        text.resize(c.size, '\n');
+        ASSERT_TRUE(boardsim::write_file(modes, text));
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: CH00: " + c.reported}, rigman({"--tarn_input_format", "0"}).lines);
+    }
+}
+
+// A fault whose file's presence alone turns it on (the decoders' driver that
+// fails to open) stays off when a FIFO or a directory stands there: neither
+// is a file to read. An empty file turns it on.
+TEST_F(TviBoard, AFifoOrDirectoryAtAnOnOffFaultFileLeavesTheFaultOff) {
+    const std::string fault = root_ + "/sim/faults/tp2823_open_fails";
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+        bool on;
+    } cases[] = {
+        {"FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }, false},
+        {"directory", [](const std::string& p) { return std::filesystem::create_directory(p); }, false},
+        {"empty file", [](const std::string& p) { return boardsim::write_file(p, ""); }, true},
+    };
+    std::filesystem::create_directories(root_ + "/sim/faults");
+    boardsim::set_tp2823_input(0, 0, 2, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(fault);
+        ASSERT_TRUE(c.make(fault));
+        start_daemon();
+        EXPECT_EQ(c.on ? 1u : 0u,
+                  count_prefix(daemon_log(), "ERROR[RIGMAN]: Start(N): open \"/dev/tp2823dev\" failed, err=2"));
+        const std::string reported = c.on ? "NO SIGNAL" : "100,1, 1920 x 1080 x 0 x 30.00, 2 x 16 x 48000";
+        EXPECT_EQ(Lines{"INFO[RIGMAN]: CH00: " + reported}, rigman({"--tarn_input_format", "0"}).lines);
+        ASSERT_TRUE(stop_daemon());
+    }
+}
+
+// Every read of a fault or decoder file gives its descriptor back, whatever
+// stands there: a daemon that reads them again and again (each fault set
+// makes every process read the faults again) holds no more descriptors
+// than before.
+TEST_F(TviBoard, ReadingTheFaultAndDecoderFilesHoldsNoDescriptor) {
+    const std::string faults = root_ + "/sim/faults/";
+    std::filesystem::create_directories(faults + "a_directory");
+    ASSERT_EQ(0, mkfifo((faults + "a_fifo").c_str(), 0644));
+    ASSERT_TRUE(boardsim::write_file(faults + "a_large_file", std::string(65537, ' ')));
+    start_daemon();
+    const std::filesystem::path held = "/proc/" + std::to_string(daemon_pid_) + "/fd";
+    auto descriptors = [&] {
+        const std::filesystem::directory_iterator fds(held);
+        return (size_t)std::distance(begin(fds), end(fds));
+    };
+    auto input_0 = [&] { return rigman({"--tarn_input_format", "0"}).lines; };
+    const Lines camera = {"INFO[RIGMAN]: CH00: 100,1, 1920 x 1080 x 0 x 30.00, 2 x 16 x 48000"};
+    input_0();
+    const size_t before = descriptors();
+    for (int i = 0; i < 32; ++i) {
+        boardsim::set_fault("a_regular_file", std::to_string(i));
+        boardsim::set_tp2823_input(0, 0, 2, i % 2 != 0);
+        EXPECT_EQ(i % 2 ? Lines{"INFO[RIGMAN]: CH00: NO SIGNAL"} : camera, input_0()) << i;
+    }
+    // A connection the daemon still closes is no descriptor it holds.
+    size_t after = 0;
+    EXPECT_TRUE(eventually([&] { return (after = descriptors()) <= before; })) << before << " then " << after;
 }
 
 TEST_F(TviBoard, MissingDriverIsReportedAndTheDaemonServes) {
