@@ -7,7 +7,6 @@
 // ended before the update changed anything leaves the old image serving.
 #include <algorithm>
 #include <csignal>
-#include <functional>
 #include <regex>
 #include <sys/stat.h>
 
@@ -23,7 +22,7 @@ namespace {
 
 const char kSection[] = "### An update cut short";
 const char kEraseCommand[] = "i2c w 0x6C A2";
-const char kBootLoaderWrite[] = "i2c w 0x6C ";
+const char kJumpRequest[] = "i2c w 0x66 AB 03 12 34 5A";
 const char kInput0[] = "INFO[RIGMAN]: CH00: 2,0, 1920 x 1080 x 0 x 60.00, 2 x 16 x 48000";
 const char kFlags0[] = "INFO[RIGMAN]: flags = 0";
 
@@ -103,13 +102,19 @@ protected:
         });
         return pid;
     }
-    // The update of the README's line, its daemon killed once the trace
-    // shows the moment: the client's lines.
-    Lines cut_update(const std::function<bool(const Lines&)>& moment, const std::vector<std::string>& env) {
+    // The update of the README's line, its daemon killed in a wait: once the
+    // trace shows a line that begins with transfer and after it the line
+    // wait. The client's lines.
+    Lines cut_update(const std::string& transfer, const std::string& wait, const std::vector<std::string>& env) {
         start_daemon(env);
         boardsim::clear_trace();
         Background client("rigman/rigman", {"--mcu_burn_image", image_path_}, {"TARN_LOG_LEVEL=4"});
-        EXPECT_TRUE(eventually([&] { return moment(boardsim::trace_lines()); }));
+        EXPECT_TRUE(eventually([&] {
+            const Lines trace = boardsim::trace_lines();
+            const auto at = std::find_if(trace.begin(), trace.end(),
+                                         [&](const std::string& l) { return l.rfind(transfer, 0) == 0; });
+            return std::find(at, trace.end(), wait) != trace.end();
+        })) << transfer << ", then " << wait;
         stop_daemon(SIGKILL);
         return client.all_lines();
     }
@@ -137,12 +142,7 @@ TEST_F(ReadmeCutUpdate, WayBackAfterAnMcuUpdateCutAtItsErase) {
     // Killed in the wait that follows the erase command, once the simulated
     // clock has taken its first 2 s: the erase has 2 s to go. The daemon
     // sleeps three times the real time, so that it is still in that wait.
-    const Lines client = cut_update(
-        [](const Lines& trace) {
-            const auto erase = std::find(trace.begin(), trace.end(), kEraseCommand);
-            return std::find(erase, trace.end(), "sleep 2000000") != trace.end();
-        },
-        {"RIGMAN_SIM_TIME_SCALE=3"});
+    const Lines client = cut_update(kEraseCommand, "sleep 2000000", {"RIGMAN_SIM_TIME_SCALE=3"});
     const Lines trace = boardsim::trace_lines();
     ASSERT_EQ(0, std::count(std::find(trace.begin(), trace.end(), kEraseCommand), trace.end(), "sleep 3000000"));
 
@@ -237,10 +237,11 @@ TEST_F(ReadmeCutUpdate, StopLinesLetAnUpdateUnderWayFinish) {
     EXPECT_TRUE(eventually([&] { return ended(stopped); }));
 }
 
-// A daemon killed while the update waits for a boot loader that the
-// application has not started (it ignores the jump request; the wait lasts
-// seconds): the next start warns of nothing and serves the old image, and the
-// update then goes through at its first run.
+// A daemon killed while the update waits for the application's answer to its
+// jump request, which the application ignores (the daemon sleeps three times
+// the real time: the requests and their waits last 1 s or more): the next
+// start warns of nothing and serves the old image, and the update then goes
+// through at its first run.
 TEST_F(ReadmeCutUpdate, DaemonEndedBeforeTheUpdateChangedAnythingServesTheOldImage) {
     statement(prose_, "A daemon ended before the update changed anything starts without a warning and serves the old "
                       "image: the update is still to be run");
@@ -248,8 +249,7 @@ TEST_F(ReadmeCutUpdate, DaemonEndedBeforeTheUpdateChangedAnythingServesTheOldIma
     const std::string update = update_line();
     const std::vector<uint8_t> old_image = boardsim::mcu_application_flash();
     boardsim::set_mcu_jump_answer(true, boardsim::JumpAnswer::kNone);
-    cut_update([](const Lines& trace) { return count_prefix(trace, kBootLoaderWrite) > 0; },
-               {"RIGMAN_SIM_TIME_SCALE=1"});
+    cut_update(kJumpRequest, "sleep 100000", {"RIGMAN_SIM_TIME_SCALE=3"});
     boardsim::set_mcu_jump_answer(false);
     EXPECT_EQ(old_image, boardsim::mcu_application_flash());
 
