@@ -28,20 +28,10 @@ const std::string kExampleRoot = "/tmp/rigman-sim.Ab12Cd", kExampleClone = "/hom
 
 // The lines of the README's indented block that holds a line with word.
 Lines example_block(const std::string& word) {
-    std::istringstream text(readme());
-    Lines block;
-    bool holds = false;
-    for (std::string line; std::getline(text, line);) {
-        if (line.rfind("    ", 0) == 0) {
-            block.push_back(line);
-            holds = holds || line.find(word) != std::string::npos;
-        } else if (holds) {
-            return block;
-        } else {
-            block.clear();
-        }
-    }
-    return holds ? block : Lines{};
+    for (const Lines& block : indented_blocks(readme()))
+        for (const std::string& line : block)
+            if (line.find(word) != std::string::npos) return block;
+    return Lines{};
 }
 
 // The README's paragraph that begins with lead, as one line.
@@ -51,17 +41,6 @@ std::string paragraph(const std::string& lead) {
     std::string found = at == std::string::npos ? "" : text.substr(at, text.find("\n\n", at) - at);
     std::replace(found.begin(), found.end(), '\n', ' ');
     return found;
-}
-
-// The groups of pattern's first match in text (the whole match first);
-// none, and a failure, when it does not match.
-std::vector<std::string> statement(const std::string& text, const std::string& pattern) {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(pattern))) {
-        ADD_FAILURE() << pattern << "\nnot in: " << text;
-        return {};
-    }
-    return std::vector<std::string>(m.begin(), m.end());
 }
 
 int number(const std::string& word) { return static_cast<int>(std::stoul(word, nullptr, 0)); }
