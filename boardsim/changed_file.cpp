@@ -23,7 +23,7 @@ bool ChangedFile::changed(std::string* text) {
         mtime_ = st.st_mtim;
     }
     text->clear();
-    if (exists) read_file(path, text);
+    if (exists) read_file(path, text, kStateFileMost);
     return true;
 }
 

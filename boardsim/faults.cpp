@@ -44,7 +44,7 @@ void scan(FaultSet& f) {
     while (dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;  // ".", "..", and files being written
         std::string text;
-        if (!read_file(fault_dir() + "/" + e->d_name, &text)) continue;
+        if (!read_file(fault_dir() + "/" + e->d_name, &text, kStateFileMost)) continue;
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
         f.text[e->d_name] = text;
     }

@@ -194,14 +194,14 @@ void remove_state(const std::string& rel) {
     unlink(state_path(rel).c_str());
 }
 
-bool read_file(const std::string& path, std::string* out) {
+bool read_file(const std::string& path, std::string* out, size_t most) {
     // Opened without waiting: a FIFO put there (a script feeding it) never
     // holds the reader in open, and, like a device, it is no file to read.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     std::string text;
-    bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size <= kSmallFileMost;
+    bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (uintmax_t)st.st_size <= most;
     char buf[4096];  // a file that grows past the bound meanwhile is read no further
     while (whole) {
         const ssize_t n = read(fd, buf, sizeof buf);
@@ -211,7 +211,7 @@ bool read_file(const std::string& path, std::string* out) {
             break;
         }
         text.append(buf, (size_t)n);
-        whole = text.size() <= kSmallFileMost;
+        whole = text.size() <= most;
     }
     close(fd);
     if (whole) out->swap(text);

@@ -2,6 +2,7 @@
 // holds the simulated hardware's state, so that several processes (a daemon, its
 // clients, a test) see one board.
 #pragma once
+#include <cstdint>
 #include <cstddef>
 #include <sys/types.h>
 #include <string>
@@ -84,15 +85,16 @@ private:
     T* ptr_ = nullptr;
 };
 
-// The most that read_file reads: the state files hold a few numbers, far
-// less than this, and a larger one is no state to read whole.
-const size_t kSmallFileMost = 64 * 1024;
+// The most that the simulated board reads of a state file it watches (the
+// decoders' files, the faults): they hold a few numbers, far less than this,
+// and a larger one is no state to read whole.
+const size_t kStateFileMost = 64 * 1024;
 
 // Whole-file helpers for small text state. read_file reads a regular file of
-// at most kSmallFileMost bytes only, and never waits in open: anything else
-// (a larger file, a FIFO, a device, a directory) is false, as a missing file
-// is, and leaves *out as it was. write_file makes the parent directories.
-bool read_file(const std::string& path, std::string* out);
+// at most `most` bytes only, and never waits in open: anything else (a larger
+// file, a FIFO, a device, a directory) is false, as a missing file is, and
+// leaves *out as it was. write_file makes the parent directories.
+bool read_file(const std::string& path, std::string* out, size_t most = SIZE_MAX);
 bool write_file(const std::string& path, const std::string& data);
 
 }  // namespace boardsim
