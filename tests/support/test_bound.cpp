@@ -11,8 +11,10 @@
 // tells it over a socket of each test's start and end and of each root it
 // makes. The watcher is no child of the test process (tests wait for theirs)
 // and ends when the test process does. A test process that ends during a test
-// (killed outright, say) leaves that test's programs and roots to the
-// watcher, which ends and removes them as at the bound.
+// (killed outright, interrupted, its terminal closed, say) leaves that test's
+// programs and roots to the watcher, which ends and removes them as at the
+// bound: it runs in a session of its own, so that a signal to the test's
+// process group or session (Ctrl-C, a hang-up) does not end it too.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -176,10 +178,15 @@ class TestBound : public ::testing::EmptyTestEventListener {
         const std::string mark = std::string(kMarkName) + "=" + value;
         const pid_t middle = socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0 ? fork() : -1;
         if (middle == 0) {
-            // The watcher's parent leaves at once: init adopts it.
-            const pid_t watcher = fork();
+            // The watcher's parent leaves at once: init adopts it. The session
+            // is the middle's, so that the watcher, no leader of it, never
+            // gets a terminal either.
+            const pid_t watcher = setsid() < 0 ? -1 : fork();
             if (watcher == 0) {
                 close(fds[0]);
+                // Its output may be a pipe whose reader ended with the test
+                // process (ctest, a pager): that costs a line, not the clean-up.
+                signal(SIGPIPE, SIG_IGN);
                 watch(fds[1], g_test, mark);
             }
             _exit(watcher > 0 ? 0 : 1);
