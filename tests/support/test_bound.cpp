@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "boardsim/backdoor.h"
+#include "kept_roots.h"
 
 namespace {
 
@@ -79,16 +80,21 @@ void signal_programs(pid_t test, const std::string& mark, int signo) {
     closedir(proc);
 }
 
-// The test's programs ended (SIGTERM, then SIGKILL after 2 s) and its roots
-// removed.
+// The failed test's programs ended (SIGTERM, then SIGKILL after 2 s) and its
+// roots removed, or kept and named.
 void end_programs(pid_t test, const std::string& mark, const std::vector<std::string>& roots) {
     signal_programs(test, mark, SIGTERM);
     sleep(2);  // a daemon removes its socket
     signal_programs(test, mark, SIGKILL);
+    const bool keep = keeping_failed_roots();
     for (const std::string& root : roots) {
         std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        if (keep)
+            name_kept_root(root);
+        else
+            std::filesystem::remove_all(root, ec);
     }
+    fflush(stdout);
 }
 
 // The test that runs past its bound: stopped, so that it starts nothing
@@ -103,12 +109,12 @@ void end_programs(pid_t test, const std::string& mark, const std::vector<std::st
 }
 
 // The test process has ended: during a test, its programs are ended and that
-// test's roots removed.
+// test's roots removed (or kept).
 [[noreturn]] void test_process_ended(const std::string& name, const std::string& mark,
                                      const std::vector<std::string>& roots) {
     if (!name.empty()) {
-        fprintf(stderr, "%s: the test process ended during it: its programs are ended, its roots removed\n",
-                name.c_str());
+        fprintf(stderr, "%s: the test process ended during it: its programs are ended, its roots %s\n",
+                name.c_str(), keeping_failed_roots() ? "kept" : "removed");
         end_programs(0, mark, roots);
     }
     _exit(0);
@@ -176,6 +182,7 @@ class TestBound : public ::testing::EmptyTestEventListener {
         const std::string value =
             std::to_string(g_test) + "." + std::to_string(Clock::now().time_since_epoch().count());
         const std::string mark = std::string(kMarkName) + "=" + value;
+        fflush(nullptr);  // else the watcher writes what the test process has yet to write
         const pid_t middle = socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0 ? fork() : -1;
         if (middle == 0) {
             // The watcher's parent leaves at once: init adopts it. The session
