@@ -3,20 +3,15 @@
 // its roots for a person to look at, and names them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "boardsim/backdoor.h"
+#include "kept_roots.h"
 
 namespace {
 
 class RootCleanup : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo& test) override {
-        const char* keep = getenv("RIGMAN_KEEP_FAILED_ROOTS");
-        if (test.result()->Failed() && keep && strcmp(keep, "1") == 0) {
-            for (const std::string& root : boardsim::keep_made_roots())
-                printf("simulated root kept: %s\n", root.c_str());
+        if (test.result()->Failed() && keeping_failed_roots()) {
+            for (const std::string& root : boardsim::keep_made_roots()) name_kept_root(root);
             return;
         }
         boardsim::remove_made_roots();

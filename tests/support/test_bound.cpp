@@ -11,8 +11,10 @@
 // tells it over a socket of each test's start and end and of each root it
 // makes. The watcher is no child of the test process (tests wait for theirs)
 // and ends when the test process does. A test process that ends during a test
-// (killed outright, say) leaves that test's programs and roots to the
-// watcher, which ends and removes them as at the bound.
+// (killed outright, interrupted, its terminal closed, say) leaves that test's
+// programs and roots to the watcher, which ends and removes them as at the
+// bound: it runs in a session of its own, so that a signal to the test's
+// process group or session (Ctrl-C, a hang-up) does not end it too.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "boardsim/backdoor.h"
+#include "kept_roots.h"
 
 namespace {
 
@@ -77,16 +80,21 @@ void signal_programs(pid_t test, const std::string& mark, int signo) {
     closedir(proc);
 }
 
-// The test's programs ended (SIGTERM, then SIGKILL after 2 s) and its roots
-// removed.
+// The failed test's programs ended (SIGTERM, then SIGKILL after 2 s) and its
+// roots removed, or kept and named.
 void end_programs(pid_t test, const std::string& mark, const std::vector<std::string>& roots) {
     signal_programs(test, mark, SIGTERM);
     sleep(2);  // a daemon removes its socket
     signal_programs(test, mark, SIGKILL);
+    const bool keep = keeping_failed_roots();
     for (const std::string& root : roots) {
         std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        if (keep)
+            name_kept_root(root);
+        else
+            std::filesystem::remove_all(root, ec);
     }
+    fflush(stdout);
 }
 
 // The test that runs past its bound: stopped, so that it starts nothing
@@ -101,12 +109,12 @@ void end_programs(pid_t test, const std::string& mark, const std::vector<std::st
 }
 
 // The test process has ended: during a test, its programs are ended and that
-// test's roots removed.
+// test's roots removed (or kept).
 [[noreturn]] void test_process_ended(const std::string& name, const std::string& mark,
                                      const std::vector<std::string>& roots) {
     if (!name.empty()) {
-        fprintf(stderr, "%s: the test process ended during it: its programs are ended, its roots removed\n",
-                name.c_str());
+        fprintf(stderr, "%s: the test process ended during it: its programs are ended, its roots %s\n",
+                name.c_str(), keeping_failed_roots() ? "kept" : "removed");
         end_programs(0, mark, roots);
     }
     _exit(0);
@@ -174,12 +182,18 @@ class TestBound : public ::testing::EmptyTestEventListener {
         const std::string value =
             std::to_string(g_test) + "." + std::to_string(Clock::now().time_since_epoch().count());
         const std::string mark = std::string(kMarkName) + "=" + value;
+        fflush(nullptr);  // else the watcher writes what the test process has yet to write
         const pid_t middle = socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0 ? fork() : -1;
         if (middle == 0) {
-            // The watcher's parent leaves at once: init adopts it.
-            const pid_t watcher = fork();
+            // The watcher's parent leaves at once: init adopts it. The session
+            // is the middle's, so that the watcher, no leader of it, never
+            // gets a terminal either.
+            const pid_t watcher = setsid() < 0 ? -1 : fork();
             if (watcher == 0) {
                 close(fds[0]);
+                // Its output may be a pipe whose reader ended with the test
+                // process (ctest, a pager): that costs a line, not the clean-up.
+                signal(SIGPIPE, SIG_IGN);
                 watch(fds[1], g_test, mark);
             }
             _exit(watcher > 0 ? 0 : 1);
