@@ -186,7 +186,7 @@ McuState& mcu_state() {
 }
 
 uint8_t* mcu_registers() {
-    static StateMap<uint8_t> file("mcu/regs", 256);
+    static StateMap<uint8_t> file(kMcuRegistersState, kMcuRegistersSize);
     uint8_t* regs = file.get();
     if (!regs) abort();
     return regs;

@@ -4,6 +4,7 @@
 // The state lives in files of the simulated root, so every process sees one
 // MCU: the register file in "mcu/regs" (256 bytes), the rest in "mcu/state".
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "boardsim/i2c_bus.h"
@@ -51,7 +52,10 @@ struct McuState {
 McuState& mcu_state();
 // Drives an output line (port from kMcuFirstPort to kMcuLastPort, pin 0-7).
 void set_line(McuState& s, unsigned port, unsigned pin, uint8_t level);
-uint8_t* mcu_registers();  // 256 bytes
+// The register file's state under the root, and its size.
+const char kMcuRegistersState[] = "mcu/regs";
+const size_t kMcuRegistersSize = 256;
+uint8_t* mcu_registers();  // kMcuRegistersSize bytes
 bool mcu_runs_application();
 
 // Faults of the MCU (boardsim::fault names).

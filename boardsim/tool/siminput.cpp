@@ -14,6 +14,7 @@
 
 #include "TARNBoardInfo.h"
 #include "boardsim/mcu_backdoor.h"
+#include "boardsim/mcu_model.h"
 #include "boardsim/sim_root.h"
 #include "printable_text.h"
 
@@ -54,14 +55,14 @@ int main(int argc, char** argv) {
                 ZzUtils::printable(lines.substr(0, lines.find('\n')).c_str()).c_str());
         return 1;
     }
-    // The MCU's register file, which holds the inputs ("mcu/regs", 256 bytes):
-    // a root that cannot hold it (its sim/ a plain file, say) is refused here,
-    // before the model, which has no board without it, gives up.
-    if (!boardsim::map_state("mcu/regs", 256)) {
+    // The MCU's register file, which holds the inputs: a root that cannot hold
+    // it (its sim/ a plain file, say) is refused here, before the model, which
+    // has no board without it, gives up.
+    if (!boardsim::map_state(boardsim::kMcuRegistersState, boardsim::kMcuRegistersSize)) {
         const int error = errno;
         fprintf(stderr, "%s: the root %s cannot hold the simulated board's state: %s: %s\n", argv[0],
                 ZzUtils::printable(boardsim::root().c_str()).c_str(),
-                ZzUtils::printable(boardsim::state_path("mcu/regs").c_str()).c_str(), strerror(error));
+                ZzUtils::printable(boardsim::state_path(boardsim::kMcuRegistersState).c_str()).c_str(), strerror(error));
         return 1;
     }
     boardsim::seed_input_resolution((unsigned)v[0], (uint16_t)v[1], (uint16_t)v[2], (uint8_t)v[3], (uint8_t)v[4]);

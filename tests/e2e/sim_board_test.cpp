@@ -11,7 +11,6 @@
 #include <map>
 #include <numeric>
 #include <regex>
-#include <sstream>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -673,16 +672,12 @@ TEST_F(SimBoardScript, TheReadmeShowsTheLinesThatTheScriptPrints) {
         printed.push_back(line);
     }
     // The README's indented block that holds the stop line, without comments.
-    Lines shown, block;
-    std::istringstream text(readme() + "\n");
-    for (std::string line; std::getline(text, line);) {
-        if (line.rfind("    ", 0) == 0) {
-            block.push_back(line.substr(4, line.find("   # ") - 4));
-            continue;
-        }
-        for (const std::string& shown_line : block)
-            if (shown_line.find("/scripts/sim_stop' ") != std::string::npos) shown = block;
-        block.clear();
+    Lines shown;
+    for (const Lines& block : indented_blocks(readme())) {
+        Lines lines;
+        for (const std::string& line : block) lines.push_back(line.substr(4, line.find("   # ") - 4));
+        for (const std::string& line : lines)
+            if (line.find("/scripts/sim_stop' ") != std::string::npos) shown = lines;
     }
     EXPECT_EQ(printed, shown);
 }
