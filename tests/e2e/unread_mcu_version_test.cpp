@@ -314,7 +314,13 @@ TEST_F(UnreadMcuVersion, McuUpdateRightAfterACutEraseFailsUntilTheEraseEnds) {
     boardsim::clear_trace();
     {
         Background client("rigman/rigman", update, {"TARN_LOG_LEVEL=9"});
-        ASSERT_TRUE(eventually([] { return count_prefix(boardsim::trace_lines(), "i2c w 0x6C A2") > 0; }));
+        // The erase command's line is traced before the boot loader takes it:
+        // the wait after it shows that it was taken.
+        ASSERT_TRUE(eventually([] {
+            const Lines trace = boardsim::trace_lines();
+            return std::find(std::find(trace.begin(), trace.end(), "i2c w 0x6C A2"), trace.end(), "sleep 2000000") !=
+                   trace.end();
+        }));
         stop_daemon(SIGKILL);
         client.all_lines();
     }
